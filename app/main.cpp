@@ -1,0 +1,29 @@
+#include "app/globals.h"
+#include "platform/platform.h"
+#include "platform/system.h"
+#include "ui/forms.h"
+#include "ui/handler.h"
+#include "ui/style.h"
+#include "ui/unit1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Hiding the main window to the tray must not end the program; only
+    // closing the main window does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const std::unique_ptr<Platform> system = makeSystemPlatform();
+    setPlatform(system.get());
+
+    runGuarded([] { applyStyle(QStringLiteral("Luna")); });
+
+    createWindows();
+    Form1->show();
+    const int result = QApplication::exec();
+    destroyWindows();
+    setPlatform(nullptr);
+    return result;
+}

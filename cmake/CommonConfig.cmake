@@ -1,0 +1,23 @@
+# Flags shared by every target of the project, in one place.
+add_library(noktavel_flags INTERFACE)
+target_compile_features(noktavel_flags INTERFACE cxx_std_20)
+target_compile_definitions(noktavel_flags INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_FOREACH
+    QT_NO_KEYWORDS)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(noktavel_flags INTERFACE -Wall -Wextra -Wpedantic)
+endif()
+
+option(NOKTAVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(NOKTAVEL_SANITIZE)
+    target_compile_options(noktavel_flags INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(noktavel_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()

@@ -1,0 +1,128 @@
+#include "engine/countdown.h"
+
+#include "engine/apperror.h"
+#include "engine/power.h"
+#include "engine/strtoint.h"
+#include "platform/clock.h"
+#include "platform/timefmt.h"
+
+#include <limits>
+
+namespace {
+
+constexpr qint64 msPerDay = 24LL * 60 * 60 * 1000;
+
+// Minutes × 60 in signed 32-bit arithmetic. A product that does not fit is
+// refused like a text that is not a number, instead of wrapping around.
+qint32 minutesToSeconds(const QString &text)
+{
+    const qint64 seconds = qint64(strToInt(text)) * 60;
+    if (seconds > std::numeric_limits<qint32>::max() || seconds < std::numeric_limits<qint32>::min())
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return static_cast<qint32>(seconds);
+}
+
+// Whole seconds of a duration kept as a fraction of a day.
+qint64 wholeSeconds(double days)
+{
+    return qRound64(days * double(msPerDay)) / 1000;
+}
+
+} // namespace
+
+Countdown::Countdown(CountdownView &view, CountdownGlobals globals, const Clock &clock,
+                     const TimeFormat &timeFormat, PowerRequests &power)
+    : m_view(view)
+    , m_g(globals)
+    , m_clock(clock)
+    , m_timeFormat(timeFormat)
+    , m_power(power)
+{
+}
+
+void Countdown::Button4Click()
+{
+    if (m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
+        m_g.tm = minutesToSeconds(m_view.edit1Text());
+        m_view.setTimer1Enabled(true);
+        m_view.setButton4Enabled(false);
+    }
+    if (m_view.dateTimePicker1Enabled()) {
+        m_view.setTimer1Enabled(true);
+        m_view.setButton4Enabled(false);
+    }
+}
+
+void Countdown::Edit1Change()
+{
+    const QString text = m_view.edit1Text();
+    if (!text.isEmpty())
+        m_g.tm = minutesToSeconds(text);
+    else
+        m_view.setTimer1Enabled(false);
+    if (!m_view.edit1Enabled())
+        m_g.tm += 2;
+}
+
+void Countdown::timer1Timer()
+{
+    // 1. The minutes-mode reminder.
+    if (m_g.napom && m_g.tm == 120)
+        showReminder();
+
+    // 2. The clock-mode reminder, from the remaining time the previous tick
+    // stored. Comparing its text with "0:02:03" would only work with an
+    // unpadded hour; 123 whole seconds is the same moment in every format.
+    if (m_g.napom && wholeSeconds(m_g.ttime) == 123)
+        showReminder();
+
+    // 3. and 4. Minutes mode: act at zero, otherwise count one second.
+    if (m_g.tm == 0 && m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
+        performAction();
+    } else if (m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
+        --m_g.tm;
+        const QString status = QStringLiteral("Выполнение через: %1 минут").arg(m_g.tm / 60);
+        m_view.setStatusText(status);
+        m_view.setTrayHint(status);
+    }
+
+    // 5. and 6. Clock mode: act within the chosen second, otherwise show what is left.
+    if (!m_view.dateTimePicker1Enabled())
+        return;
+    const QTime now = m_clock.currentTime();
+    const QTime chosen = m_view.dateTimePicker1Time();
+    const QTime chosenSecond(chosen.hour(), chosen.minute(), chosen.second());
+    if (m_timeFormat.format(now) == m_timeFormat.format(chosenSecond)) {
+        performAction();
+        return;
+    }
+    qint64 remaining = now.msecsTo(chosenSecond);
+    if (remaining < 0)
+        remaining += msPerDay;
+    m_g.ttime = double(remaining) / double(msPerDay);
+    m_g.ss = m_timeFormat.format(QTime::fromMSecsSinceStartOfDay(int(remaining)));
+    const QString status = QStringLiteral("Выполнение через: ") + m_g.ss;
+    m_view.setStatusText(status);
+    m_view.setTrayHint(status);
+}
+
+void Countdown::cancel()
+{
+    m_view.setTimer1Enabled(false);
+    m_view.setStatusText(CountdownTexts::idleStatus());
+    m_view.setButton4Enabled(true);
+    m_view.setTrayHint(CountdownTexts::idleTrayHint());
+}
+
+void Countdown::showReminder()
+{
+    m_view.setReminderHeadline(CountdownTexts::reminderHeadline());
+    m_view.setTimer1Enabled(false);
+    m_view.showReminder();
+}
+
+void Countdown::performAction()
+{
+    performPowerAction(m_power, m_view.comboBox1ItemIndex());
+    m_view.setTimer1Enabled(false);
+}

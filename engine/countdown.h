@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+class Clock;
+class PowerRequests;
+class TimeFormat;
+
+// The main window as the countdown sees it: its inputs are read afresh at every
+// use, its outputs written straight through.
+class CountdownView
+{
+public:
+    virtual ~CountdownView() = default;
+
+    virtual bool edit1Enabled() const = 0;
+    virtual QString edit1Text() const = 0;
+    virtual bool dateTimePicker1Enabled() const = 0;
+    virtual QTime dateTimePicker1Time() const = 0;
+    virtual int comboBox1ItemIndex() const = 0;
+
+    virtual void setTimer1Enabled(bool enabled) = 0;
+    virtual void setButton4Enabled(bool enabled) = 0;
+    virtual void setStatusText(const QString &text) = 0; // Label1
+    virtual void setTrayHint(const QString &text) = 0;   // TrayIcon1
+
+    // Form3.Label1 := headline, then Form3 shown (or brought to the front).
+    virtual void setReminderHeadline(const QString &text) = 0;
+    virtual void showReminder() = 0;
+};
+
+// The shared globals the countdown works on; they outlive any one run.
+struct CountdownGlobals
+{
+    qint32 &tm;
+    QString &ss;
+    double &ttime;
+    const bool &napom;
+};
+
+namespace CountdownTexts {
+inline QString idleStatus() { return QStringLiteral("Статус выполнения: откл"); }
+inline QString idleTrayHint() { return QStringLiteral("Ноктавель"); }
+inline QString reminderHeadline() { return QStringLiteral("Выполнение задачи через: 2 минуты"); }
+} // namespace CountdownTexts
+
+class Countdown
+{
+public:
+    Countdown(CountdownView &view, CountdownGlobals globals, const Clock &clock,
+              const TimeFormat &timeFormat, PowerRequests &power);
+
+    void Button4Click();
+    void Edit1Change();
+    void timer1Timer();
+    void N4Click() { cancel(); }
+    void N9Click() { cancel(); }
+
+private:
+    void cancel();
+    void showReminder();
+    void performAction();
+
+    CountdownView &m_view;
+    CountdownGlobals m_g;
+    const Clock &m_clock;
+    const TimeFormat &m_timeFormat;
+    PowerRequests &m_power;
+};

@@ -1,0 +1,20 @@
+#include "engine/power.h"
+
+#include "platform/power.h"
+
+void performPowerAction(PowerRequests &power, int actionIndex)
+{
+    switch (actionIndex) {
+    case 0:
+        power.powerOff();
+        break;
+    case 1:
+        power.reboot();
+        break;
+    case 2:
+        power.suspend();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Integer conversion with the rules of the platform's StrToInt: leading blanks,
+// an optional sign, decimal digits or hexadecimal after "$", "0x" or "0X"; the
+// whole text must be used and the value must fit a signed 32-bit integer.
+std::optional<qint32> parseInt32(const QString &text);
+
+// As parseInt32, but raises "'<text>' is not a valid integer value".
+qint32 strToInt(const QString &text);

@@ -1,0 +1,8 @@
+#include "platform/launcher_qt.h"
+
+#include <QProcess>
+
+void DetachedLauncher::startDetached(const QString &executablePath)
+{
+    QProcess::startDetached(executablePath, {});
+}

@@ -1,0 +1,8 @@
+#include "platform/links_qt.h"
+
+#include <QDesktopServices>
+
+void DesktopLinkOpener::open(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/messages.h"
+
+class QtMessageBoxes final : public MessageBoxes
+{
+public:
+    explicit QtMessageBoxes(QString title);
+    void showError(const QString &message) override;
+    void showMessage(const QString &text) override;
+
+private:
+    QString m_title;
+};

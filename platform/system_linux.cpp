@@ -1,0 +1,30 @@
+#include "platform/system.h"
+
+#include "platform/clock.h"
+#include "platform/links_qt.h"
+#include "platform/launcher_qt.h"
+#include "platform/messages_qt.h"
+#include "platform/platform.h"
+#include "platform/timefmt.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+QString runningExecutablePath()
+{
+    // /proc/self/exe names the binary itself, whatever link started it.
+    const QString resolved = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return resolved.isEmpty() ? QCoreApplication::applicationFilePath() : resolved;
+}
+
+std::unique_ptr<Platform> makeSystemPlatform()
+{
+    auto p = std::make_unique<Platform>();
+    p->executablePath = runningExecutablePath();
+    p->clock = std::make_unique<SystemClock>();
+    p->timeFormat = std::make_unique<PatternTimeFormat>(systemTimeFormat());
+    p->messages = std::make_unique<QtMessageBoxes>(applicationTitle(p->executablePath));
+    p->links = std::make_unique<DesktopLinkOpener>();
+    p->launcher = std::make_unique<DetachedLauncher>();
+    return p;
+}

@@ -1,0 +1,428 @@
+#include "engine/apperror.h"
+#include "engine/countdown.h"
+#include "platform/timefmt.h"
+#include "testsupport.h"
+
+#include <QTest>
+
+#include <memory>
+
+class TestCountdown : public QObject
+{
+    Q_OBJECT
+
+    FakeCountdownView view;
+    FakeClock clock;
+    RecordingPower power;
+    std::unique_ptr<PatternTimeFormat> format;
+    qint32 tm = 0;
+    QString ss;
+    double ttime = 0;
+    bool napom = false;
+    std::unique_ptr<Countdown> countdown;
+
+    void make(const QString &pattern = QStringLiteral("H:mm:ss"))
+    {
+        format = std::make_unique<PatternTimeFormat>(pattern);
+        countdown = std::make_unique<Countdown>(view, CountdownGlobals{tm, ss, ttime, napom}, clock,
+                                                *format, power);
+    }
+
+    // Ticks while timer1 runs; a shown reminder is continued at once, as its
+    // "Продолжить" would. Returns the tick that requested power, or 0.
+    int runTicks(int maxTicks, int *reminderTick = nullptr)
+    {
+        for (int tick = 1; tick <= maxTicks; ++tick) {
+            const int shownBefore = view.remindersShown;
+            const qsizetype callsBefore = power.calls.size();
+            countdown->timer1Timer();
+            clock.advance(1000);
+            if (view.remindersShown > shownBefore) {
+                if (reminderTick && *reminderTick == 0)
+                    *reminderTick = tick;
+                view.timer1 = true;
+            }
+            if (power.calls.size() > callsBefore)
+                return tick;
+            if (!view.timer1)
+                return 0;
+        }
+        return 0;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        view = FakeCountdownView{};
+        clock = FakeClock{};
+        power.calls.clear();
+        tm = 0;
+        ss.clear();
+        ttime = 0;
+        napom = false;
+        make();
+    }
+
+    void minutesMode_data()
+    {
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<bool>("reminder");
+        QTest::addColumn<int>("actionTick");
+        QTest::addColumn<int>("reminderTick");
+        QTest::addColumn<QString>("statusAfterFirstTick");
+
+        const QString idle = CountdownTexts::idleStatus();
+        QTest::newRow("minutes 0 acts at the first tick") << "0" << false << 1 << 0 << idle;
+        QTest::newRow("minutes 1 shows 0 minutes and acts at the 61st tick")
+            << "1" << false << 61 << 0 << "Выполнение через: 0 минут";
+        QTest::newRow("reminder on, minutes 2 reminds at the first tick")
+            << "2" << true << 121 << 1 << "Выполнение через: 1 минут";
+        QTest::newRow("reminder on, minutes 1 never reminds") << "1" << true << 61 << 0 << "Выполнение через: 0 минут";
+        QTest::newRow("reminder on, minutes 3 reminds when 120 s are left")
+            << "3" << true << 181 << 61 << "Выполнение через: 2 минут";
+        QTest::newRow("leading zeros count") << "007" << false << 421 << 0 << "Выполнение через: 6 минут";
+    }
+
+    void minutesMode()
+    {
+        QFETCH(QString, minutes);
+        QFETCH(bool, reminder);
+        QFETCH(int, actionTick);
+        QFETCH(int, reminderTick);
+        QFETCH(QString, statusAfterFirstTick);
+
+        napom = reminder;
+        view.edit1 = minutes;
+        countdown->Button4Click();
+        QVERIFY(view.timer1);
+        QVERIFY(!view.button4);
+        QCOMPARE(view.status, CountdownTexts::idleStatus()); // start writes no text
+
+        countdown->timer1Timer();
+        QCOMPARE(view.status, statusAfterFirstTick);
+        QCOMPARE(view.trayHint, statusAfterFirstTick == CountdownTexts::idleStatus()
+                                    ? CountdownTexts::idleTrayHint() : statusAfterFirstTick);
+        int shown = view.remindersShown > 0 ? 1 : 0;
+        if (power.calls.isEmpty()) {
+            view.timer1 = true;
+            int later = 0;
+            const int tick = runTicks(10000, &later);
+            QCOMPARE(tick + 1, actionTick);
+            if (shown == 0 && later)
+                shown = later + 1;
+        } else {
+            QCOMPARE(1, actionTick);
+        }
+        QCOMPARE(shown, reminderTick);
+        QCOMPARE(power.calls, QStringList{QStringLiteral("PowerOff")});
+        QVERIFY(!view.timer1);
+        QVERIFY(!view.button4); // stays disabled until a cancel
+    }
+
+    void reminderStepsInOrderAndTickGoesOn()
+    {
+        napom = true;
+        view.edit1 = QStringLiteral("2");
+        countdown->Button4Click();
+        view.log.clear();
+        countdown->timer1Timer();
+        QCOMPARE(view.log.mid(0, 3), (QStringList{QStringLiteral("headline=Выполнение задачи через: 2 минуты"),
+                                                  QStringLiteral("timer1=0"), QStringLiteral("showReminder")}));
+        QCOMPARE(tm, 119); // the same tick still counts
+        QVERIFY(!view.timer1);
+    }
+
+    void powerActionByIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("0 shuts down") << 0 << QStringList{QStringLiteral("PowerOff")};
+        QTest::newRow("1 restarts") << 1 << QStringList{QStringLiteral("Reboot")};
+        QTest::newRow("2 sleeps") << 2 << QStringList{QStringLiteral("Suspend")};
+        QTest::newRow("-1, nothing selected, does nothing") << -1 << QStringList{};
+        QTest::newRow("3 does nothing") << 3 << QStringList{};
+    }
+
+    void powerActionByIndex()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, calls);
+        view.action = index;
+        view.edit1 = QStringLiteral("0");
+        countdown->Button4Click();
+        countdown->timer1Timer();
+        QCOMPARE(power.calls, calls);
+        QVERIFY(!view.timer1);
+        QCOMPARE(view.status, CountdownTexts::idleStatus()); // acting writes no text
+    }
+
+    void negativeMinutesCountAwayFromZero()
+    {
+        view.edit1 = QStringLiteral("-1");
+        countdown->Button4Click();
+        QCOMPARE(runTicks(200), 0);
+        QCOMPARE(tm, -60 - 200);
+        QCOMPARE(view.status, QStringLiteral("Выполнение через: -4 минут"));
+        QVERIFY(power.calls.isEmpty());
+    }
+
+    void emptyingTheTextStopsWithoutTouchingTexts()
+    {
+        view.edit1 = QStringLiteral("5");
+        countdown->Button4Click();
+        countdown->timer1Timer();
+        const QString status = view.status;
+        view.edit1.clear();
+        countdown->Edit1Change();
+        QVERIFY(!view.timer1);
+        QVERIFY(!view.button4);
+        QCOMPARE(view.status, status);
+        QCOMPARE(view.trayHint, status);
+        QCOMPARE(tm, 299);
+
+        // Typing again sets tm but does not restart the ticks.
+        view.edit1 = QStringLiteral("3");
+        countdown->Edit1Change();
+        QCOMPARE(tm, 180);
+        QVERIFY(!view.timer1);
+    }
+
+    void changingTheTextWhileCountingRestartsFromIt()
+    {
+        view.edit1 = QStringLiteral("5");
+        countdown->Button4Click();
+        countdown->timer1Timer();
+        view.edit1 = QStringLiteral("2");
+        countdown->Edit1Change();
+        QVERIFY(view.timer1);
+        countdown->timer1Timer();
+        QCOMPARE(tm, 119);
+        QCOMPARE(view.status, QStringLiteral("Выполнение через: 1 минут"));
+    }
+
+    void edit1ChangeWhenDisabledAddsTwo_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint32>("tmBefore");
+        QTest::addColumn<qint32>("tmAfter");
+        QTest::addColumn<bool>("timerStops");
+        QTest::newRow("stored minutes in clock mode") << "5" << 0 << 302 << false;
+        QTest::newRow("an empty text only adds 2") << "" << 40 << 42 << true;
+    }
+
+    void edit1ChangeWhenDisabledAddsTwo()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint32, tmBefore);
+        QFETCH(qint32, tmAfter);
+        QFETCH(bool, timerStops);
+        view.edit1On = false;
+        view.timer1 = true;
+        view.edit1 = text;
+        tm = tmBefore;
+        countdown->Edit1Change();
+        QCOMPARE(tm, tmAfter);
+        QCOMPARE(view.timer1, !timerStops);
+    }
+
+    void invalidMinutesRaiseAndChangeNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("edit1On");
+        QTest::newRow("letters after digits") << "12a" << true;
+        QTest::newRow("pasted words") << "десять" << true;
+        QTest::newRow("a trailing blank") << "5 " << true;
+        QTest::newRow("beyond 32 bits") << "2147483648" << true;
+        QTest::newRow("minutes whose seconds leave 32 bits") << "35791395" << true;
+        QTest::newRow("negative seconds leave 32 bits") << "-35791395" << true;
+        QTest::newRow("in clock mode the 2 is not added either") << "x" << false;
+    }
+
+    void invalidMinutesRaiseAndChangeNothing()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, edit1On);
+        view.edit1On = edit1On;
+        view.edit1 = text;
+        tm = 77;
+        const QString expected = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        try {
+            countdown->Edit1Change();
+            QFAIL("Edit1Change accepted the text");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), expected);
+        }
+        QCOMPARE(tm, 77);
+
+        if (!edit1On)
+            return;
+        view.pickerOn = true; // the second step of the start must not run either
+        try {
+            countdown->Button4Click();
+            QFAIL("Button4Click accepted the text");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), expected);
+        }
+        QCOMPARE(tm, 77);
+        QVERIFY(!view.timer1);
+        QVERIFY(view.button4);
+    }
+
+    void largestMinutesThatFit()
+    {
+        view.edit1 = QStringLiteral("35791394");
+        countdown->Button4Click();
+        QCOMPARE(tm, 2147483640);
+        view.edit1 = QStringLiteral("-35791394");
+        countdown->Edit1Change();
+        QCOMPARE(tm, -2147483640);
+    }
+
+    void startWithNeitherControlDoesNothing()
+    {
+        view.edit1On = false;
+        countdown->Button4Click();
+        QVERIFY(!view.timer1);
+        QVERIFY(view.button4);
+        QVERIFY(view.log.isEmpty());
+    }
+
+    void startWhileCountingRestartsFromTheFullMinutes()
+    {
+        view.edit1 = QStringLiteral("3");
+        view.timer1 = true; // started by itself at start-up
+        tm = 10;
+        countdown->Button4Click();
+        QCOMPARE(tm, 180);
+        QVERIFY(!view.button4);
+    }
+
+    void cancelResetsTextsAndKeepsState()
+    {
+        view.edit1 = QStringLiteral("3");
+        countdown->Button4Click();
+        countdown->timer1Timer();
+        ss = QStringLiteral("0:02:03");
+        ttime = 0.5;
+        countdown->N4Click();
+        QVERIFY(!view.timer1);
+        QVERIFY(view.button4);
+        QCOMPARE(view.status, CountdownTexts::idleStatus());
+        QCOMPARE(view.trayHint, CountdownTexts::idleTrayHint());
+        QCOMPARE(tm, 179);
+        QCOMPARE(ss, QStringLiteral("0:02:03"));
+        QCOMPARE(ttime, 0.5);
+        countdown->N9Click();
+        QCOMPARE(view.status, CountdownTexts::idleStatus());
+    }
+
+    void clockModeRemainingTime_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QTime>("chosen");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("07:00 chosen at 23:00 leaves 8 hours")
+            << "H:mm:ss" << QTime(7, 0) << QTime(23, 0) << "Выполнение через: 8:00:00";
+        QTest::newRow("milliseconds are dropped, not rounded up")
+            << "H:mm:ss" << QTime(7, 0) << QTime(23, 0, 0, 400) << "Выполнение через: 7:59:59";
+        QTest::newRow("a padded hour format pads the duration")
+            << "HH:mm:ss" << QTime(0, 2, 3) << QTime(0, 0, 0) << "Выполнение через: 00:02:03";
+        QTest::newRow("a passed second wraps to just under a day")
+            << "H:mm:ss" << QTime(10, 0, 0) << QTime(10, 0, 1) << "Выполнение через: 23:59:59";
+    }
+
+    void clockModeRemainingTime()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QTime, chosen);
+        QFETCH(QTime, now);
+        QFETCH(QString, status);
+        make(pattern);
+        view.edit1On = false;
+        view.pickerOn = true;
+        view.picker = chosen;
+        clock.now = now;
+        const qint32 tmBefore = tm = 302;
+        countdown->Button4Click();
+        QVERIFY(view.timer1);
+        QVERIFY(!view.button4);
+        countdown->timer1Timer();
+        QCOMPARE(view.status, status);
+        QCOMPARE(view.trayHint, status);
+        QCOMPARE(ss, status.mid(QStringLiteral("Выполнение через: ").size()));
+        QCOMPARE(tm, tmBefore); // clock mode never counts tm
+        QVERIFY(power.calls.isEmpty());
+    }
+
+    void clockModeActsWithinTheChosenSecond()
+    {
+        view.edit1On = false;
+        view.pickerOn = true;
+        view.picker = QTime(7, 0, 0);
+        view.action = 1;
+        clock.now = QTime(6, 59, 58, 700);
+        countdown->Button4Click();
+        QCOMPARE(runTicks(10), 3); // 06:59:58.7, 06:59:59.7, then 07:00:00.7 acts
+        QCOMPARE(power.calls, QStringList{QStringLiteral("Reboot")});
+        QCOMPARE(view.status, QStringLiteral("Выполнение через: 0:00:00"));
+        QVERIFY(!view.timer1);
+    }
+
+    void clockModeReminderComesTheTickAfter123Seconds_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("unpadded hour") << "H:mm:ss";
+        QTest::newRow("padded hour, as Russian locales on Linux") << "HH:mm:ss";
+        QTest::newRow("12-hour clock with a day period") << "h:mm:ss AP";
+    }
+
+    void clockModeReminderComesTheTickAfter123Seconds()
+    {
+        QFETCH(QString, pattern);
+        make(pattern);
+        napom = true;
+        view.edit1On = false;
+        view.pickerOn = true;
+        view.picker = QTime(22, 0, 0);
+        clock.now = QTime(21, 57, 50, 250); // 129.75 s before
+        countdown->Button4Click();
+        int reminderTick = 0;
+        QCOMPARE(runTicks(200, &reminderTick), 131);
+        // The tick at 123.75 s stores the value; the next one reminds.
+        QCOMPARE(reminderTick, 8);
+        QCOMPARE(view.remindersShown, 1);
+    }
+
+    void clockModeReminderOffWithoutNapom()
+    {
+        view.edit1On = false;
+        view.pickerOn = true;
+        view.picker = QTime(22, 0, 0);
+        clock.now = QTime(21, 57, 50);
+        countdown->Button4Click();
+        QCOMPARE(runTicks(200), 131);
+        QCOMPARE(view.remindersShown, 0);
+    }
+
+    void cancelledClockRunLeavesTheReminderForTheNextStart()
+    {
+        napom = true;
+        view.edit1On = false;
+        view.pickerOn = true;
+        view.picker = QTime(22, 0, 0);
+        clock.now = QTime(21, 57, 57); // 123 s before
+        countdown->Button4Click();
+        countdown->timer1Timer();
+        countdown->N4Click();
+        QCOMPARE(view.remindersShown, 0);
+
+        view.picker = QTime(8, 0, 0);
+        countdown->Button4Click();
+        countdown->timer1Timer();
+        QCOMPARE(view.remindersShown, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCountdown)
+#include "tst_countdown.moc"

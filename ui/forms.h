@@ -1,0 +1,8 @@
+#pragma once
+
+// Creates the four windows in their fixed order, each creation handler run
+// with its global already set; a failing handler is reported and start-up goes on.
+void createWindows();
+
+// Destroys them in reverse order, Form1 (and with it the settings file) last.
+void destroyWindows();

@@ -1,0 +1,24 @@
+#include "ui/style.h"
+
+#include "engine/apperror.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+void applyStyle(const QString &name)
+{
+    QDirIterator it(QStringLiteral(":/styles"), {QStringLiteral("*.qss")}, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).completeBaseName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+            return;
+        }
+    }
+    throw AppError(QStringLiteral("Style '%1' not found").arg(name));
+}
