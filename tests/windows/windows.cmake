@@ -1,0 +1,8 @@
+# The Windows resources must keep compiling with Debian's MinGW windres.
+find_program(NK_WINDRES x86_64-w64-mingw32-windres)
+if(NK_WINDRES)
+    add_test(NAME windows_resources
+        COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_resources.py
+                ${NK_WINDRES} ${PROJECT_SOURCE_DIR}/resources/windows/noktavel.rc)
+    set_tests_properties(windows_resources PROPERTIES LABELS windows)
+endif()
