@@ -30,7 +30,7 @@ qint64 wholeSeconds(double days)
 
 } // namespace
 
-Countdown::Countdown(CountdownView &view, CountdownGlobals globals, const Clock &clock,
+Countdown::Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
                      const TimeFormat &timeFormat, PowerRequests &power)
     : m_view(view)
     , m_g(globals)

@@ -48,7 +48,7 @@ inline QString reminderHeadline() { return QStringLiteral("Выполнение 
 class Countdown
 {
 public:
-    Countdown(CountdownView &view, CountdownGlobals globals, const Clock &clock,
+    Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
               const TimeFormat &timeFormat, PowerRequests &power);
 
     void Button4Click();

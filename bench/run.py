@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""Noktavel against the floor: a minimal Qt 6 Widgets window with a tray icon,
+built in the same tree and measured in the same run on the same display.
+
+usage: bench/run.py <build dir> [--runs N] [--short]
+
+Prints, side by side with ratios to the floor:
+  start-up      exec to the first mapped top-level window (X MapNotify event),
+                median of N runs (default 7)
+  memory        resident and anonymous memory 3 s after start
+  idle          CPU time and wakeups (voluntary context switches, all threads)
+                over 20 s with nothing to do
+  counting      the same over 20 s while a countdown runs (floor: one 1 s timer
+                rewriting a label and the tray tooltip)
+  accuracy      when the power request of minutes "1" reaches the mock logind,
+                against 61 s after the window appeared, and the drift over a
+                10-minute countdown (skipped with --short)
+
+Power requests go to a mock logind on a private D-Bus system bus started here;
+the real system bus is never reached.
+"""
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display as xdisplay
+
+BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit(__doc__)
+RUNS = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 7
+SHORT = "--short" in sys.argv
+NOKTAVEL = os.path.join(BUILD, "noktavel")
+FLOOR = os.path.join(BUILD, "bench_floor")
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class Rig:
+    """Xvfb, a private system bus with a mock logind, and a scratch folder."""
+
+    def __enter__(self):
+        self.tmp = tempfile.mkdtemp(prefix="nkbench-")
+        self.procs = []
+        read, write = os.pipe()
+        self.procs.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stderr=subprocess.DEVNULL))
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+        config = os.path.join(self.tmp, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG)
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--print-address=1", "--nofork"],
+                               stdout=subprocess.PIPE, text=True)
+        self.procs.append(bus)
+        self.bus = bus.stdout.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SYSTEM_BUS_ADDRESS=self.bus,
+                        QT_QPA_PLATFORM="xcb")
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.mocklog = os.path.join(self.tmp, "logind.log")
+        self.procs.append(subprocess.Popen(
+            ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind", "-l", self.mocklog],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        deadline = time.time() + 10
+        while time.time() < deadline and not self.mock_ready():
+            time.sleep(0.05)
+        self.x = xdisplay.Display(self.display)
+        self.x.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.x.sync()
+        return self
+
+    def mock_ready(self):
+        probe = subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                                "/org/freedesktop/login1", "org.freedesktop.DBus.Peer.Ping"],
+                               env=self.env, capture_output=True)
+        return probe.returncode == 0
+
+    def __exit__(self, *exc):
+        for p in reversed(self.procs):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def program_folder(self, name, ini=None):
+        """A copy of Noktavel in a folder of its own, with the given fass.ini."""
+        folder = os.path.join(self.tmp, name)
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy2(NOKTAVEL, folder)
+        signal_file = os.path.join(BUILD, "ba.mp3")
+        if os.path.exists(signal_file):
+            shutil.copy2(signal_file, folder)
+        if ini is not None:
+            with open(os.path.join(folder, "fass.ini"), "w", newline="") as f:
+                f.write(ini.replace("\n", "\r\n"))
+        return os.path.join(folder, "noktavel")
+
+    def drain(self):
+        while self.x.pending_events():
+            self.x.next_event()
+
+    def start(self, cmd):
+        """Starts cmd; returns (process, seconds from exec to its first mapped window)."""
+        self.drain()
+        t0 = time.monotonic()
+        proc = subprocess.Popen(cmd, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while True:
+            event = self.x.next_event()
+            if event.type == X.MapNotify and not event.override:
+                return proc, time.monotonic() - t0
+
+    @staticmethod
+    def stop(proc):
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def memory(pid):
+    fields = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            fields[key] = value.strip()
+    return int(fields["VmRSS"].split()[0]), int(fields["RssAnon"].split()[0])
+
+
+def cpu_and_wakeups(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        parts = f.read().rsplit(")", 1)[1].split()
+    cpu = (int(parts[11]) + int(parts[12])) / CLK_TCK
+    wakeups = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches"):
+                    wakeups += int(line.split()[1])
+    return cpu, wakeups
+
+
+def activity(rig, cmd, seconds=20, settle=3):
+    proc, _ = rig.start(cmd)
+    time.sleep(settle)
+    rss, anon = memory(proc.pid)
+    cpu0, wake0 = cpu_and_wakeups(proc.pid)
+    time.sleep(seconds)
+    cpu1, wake1 = cpu_and_wakeups(proc.pid)
+    rig.stop(proc)
+    return {"rss": rss, "anon": anon, "cpu": cpu1 - cpu0, "wakeups": (wake1 - wake0) / seconds}
+
+
+def power_request_time(rig, minutes, folder_name):
+    """Seconds from the window's appearance to the PowerOff call at the mock."""
+    ini = f"[komp]\nedit=1\ndatatime=0\n[time]\ncherez={minutes}\n[zadacha]\ntimer=1\nproba=0\n"
+    exe = rig.program_folder(folder_name, ini)
+    offset = time.time() - time.monotonic()
+    proc, startup = rig.start([exe])
+    mapped_wall = offset + time.monotonic()
+    deadline = time.time() + minutes * 60 + 30
+    while time.time() < deadline:
+        with open(rig.mocklog) as f:
+            for line in f:
+                stamp, _, call = line.partition(" ")
+                if call.startswith("PowerOff") and float(stamp) > mapped_wall - startup:
+                    rig.stop(proc)
+                    return float(stamp) - mapped_wall
+        time.sleep(0.05)
+    rig.stop(proc)
+    return None
+
+
+def ratio(a, b):
+    return f"{a / b:5.2f}x" if b else "   - "
+
+
+def main():
+    for exe in (NOKTAVEL, FLOOR):
+        if not os.path.exists(exe):
+            sys.exit(f"missing {exe}: configure with -DNOKTAVEL_BUILD_BENCH=ON and build first")
+    idle_ini = "[komp]\nedit=1\ndatatime=0\n"
+    counting_ini = "[komp]\nedit=1\ndatatime=0\n[time]\ncherez=60\n[zadacha]\ntimer=1\nproba=-1\n"
+
+    with Rig() as rig:
+        idle_exe = rig.program_folder("idle", idle_ini)
+        counting_exe = rig.program_folder("counting", counting_ini)
+
+        # Warm the caches once for both, then alternate so drift in the machine's load hits both.
+        for cmd in ([idle_exe], [FLOOR]):
+            proc, _ = rig.start(cmd)
+            rig.stop(proc)
+        starts = {"noktavel": [], "floor": []}
+        for _ in range(RUNS):
+            for name, cmd in (("noktavel", [idle_exe]), ("floor", [FLOOR])):
+                proc, seconds = rig.start(cmd)
+                starts[name].append(seconds)
+                rig.stop(proc)
+
+        idle = {"noktavel": activity(rig, [idle_exe]), "floor": activity(rig, [FLOOR])}
+        counting = {"noktavel": activity(rig, [counting_exe]), "floor": activity(rig, [FLOOR, "--counting"])}
+        one_minute = power_request_time(rig, 1, "accuracy1")
+        ten_minutes = None if SHORT else power_request_time(rig, 10, "accuracy10")
+
+    n_start, f_start = statistics.median(starts["noktavel"]), statistics.median(starts["floor"])
+    print(f"{'':34}{'Noktavel':>12}{'floor':>12}{'ratio':>9}")
+    print(f"{'start-up, median of %d (ms)' % RUNS:34}{n_start * 1000:12.1f}{f_start * 1000:12.1f}  {ratio(n_start, f_start)}")
+    for key, label in (("rss", "resident memory after 3 s (KiB)"), ("anon", "anonymous memory after 3 s (KiB)")):
+        n, f = idle["noktavel"][key], idle["floor"][key]
+        print(f"{label:34}{n:12d}{f:12d}  {ratio(n, f)}")
+    for title, data in (("idle", idle), ("counting", counting)):
+        n, f = data["noktavel"], data["floor"]
+        print(f"{'CPU over 20 s %s (s)' % title:34}{n['cpu']:12.2f}{f['cpu']:12.2f}")
+        print(f"{'wakeups per second %s' % title:34}{n['wakeups']:12.2f}{f['wakeups']:12.2f}")
+    if one_minute is not None:
+        print(f"{'minutes 1: request after (s)':34}{one_minute:12.3f}{61:12.3f}  (window shown -> mock logind)")
+    else:
+        print("minutes 1: no power request reached the mock")
+    if ten_minutes is not None and one_minute is not None:
+        drift = (ten_minutes - 601) - (one_minute - 61)
+        print(f"{'minutes 10: request after (s)':34}{ten_minutes:12.3f}{601:12.3f}")
+        print(f"{'drift over 10 minutes (ms)':34}{drift * 1000:12.1f}")
+    print()
+    print("goals: start-up <= 1.25x floor, resident memory <= 1.25x floor, 0 wakeups/s idle,"
+          " <= 1.05 wakeups/s counting, drift < 20 ms over 10 minutes")
+
+
+if __name__ == "__main__":
+    main()
