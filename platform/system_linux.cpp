@@ -1,10 +1,13 @@
 #include "platform/system.h"
 
+#include "platform/autostart_linux.h"
 #include "platform/clock.h"
+#include "platform/http_curl.h"
 #include "platform/links_qt.h"
 #include "platform/launcher_qt.h"
 #include "platform/messages_qt.h"
 #include "platform/platform.h"
+#include "platform/power_logind_linux.h"
 #include "platform/timefmt.h"
 
 #include <QCoreApplication>
@@ -23,8 +26,11 @@ std::unique_ptr<Platform> makeSystemPlatform()
     p->executablePath = runningExecutablePath();
     p->clock = std::make_unique<SystemClock>();
     p->timeFormat = std::make_unique<PatternTimeFormat>(systemTimeFormat());
+    p->power = std::make_unique<LogindPower>();
     p->messages = std::make_unique<QtMessageBoxes>(applicationTitle(p->executablePath));
+    p->http = std::make_unique<CurlHttpClient>();
     p->links = std::make_unique<DesktopLinkOpener>();
     p->launcher = std::make_unique<DetachedLauncher>();
+    p->autostart = std::make_unique<XdgAutostart>();
     return p;
 }

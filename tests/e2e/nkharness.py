@@ -1,0 +1,447 @@
+"""End-to-end harness: the real noktavel binary under Xvfb with a mock logind.
+
+Usage (run with /usr/bin/python3; ctest passes the built binary as argv[1]):
+
+    import nkharness
+
+    class PowerOffTest(nkharness.NkTestCase):
+        def test_power_off(self):
+            s = self.start(ini="[komp]\\r\\nedit=1\\r\\n")   # a Session, torn down after the test
+            w = s.window("Ноктавель")                        # X window id, waits for it
+            s.click(w, 20, 18)                                # client coordinates
+            s.type_text("0")
+            s.key("Return")
+            s.shot(w, "after-start")                         # PNG in the session's folder
+            s.wait_until(lambda: s.logind_calls("PowerOff"), what="a PowerOff call")
+            self.assertEqual(s.logind_calls("PowerOff"), [[False]])
+
+    if __name__ == "__main__":
+        nkharness.main()
+
+What a Session gives you (one per test, each with its own display and buses, so
+e2e tests may run in parallel):
+  - Xvfb on a free display (-displayfd), a private system bus with python3-dbusmock's
+    logind template, and a private session bus; the program never sees the real ones.
+  - s.folder: a temporary program folder with a COPY of the binary, ba.mp3 when the
+    build has one beside the binary, and fass.ini when `ini` is given (str is written
+    as UTF-8 exactly as given, bytes as they are). Pass extra_files={"name": bytes|str}
+    for more files. HOME and XDG_CONFIG_HOME point into the session's folder too.
+  - s.window(title), s.windows(title), s.click(w, x, y, button=1), s.type_text(text),
+    s.key("ctrl+a"), s.focus(w), s.shot(w, name), s.geometry(w)
+  - s.stdout(): what the program printed so far; s.running(); s.wait_exit(timeout)
+  - s.logind_calls(method=None): calls recorded by the mock logind (GetCalls), as
+    [[method, [args...]], ...] or, for one method, [[args...], ...];
+    s.logind_refuse(method): later calls to the method get a D-Bus error reply;
+    s.logind_clear(); s.mock_call(method, *args) for any other org.freedesktop.DBus.Mock call.
+  - s.wait_until(predicate, timeout=10, what="..."): polls until truthy, else fails.
+Set NK_E2E_KEEP=1 to keep the session folders (screenshots, logs) after the run.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BINARY = None  # set by main() from argv[1]
+
+LOGIND_NAME = "org.freedesktop.login1"
+LOGIND_PATH = "/org/freedesktop/login1"
+LOGIND_IFACE = "org.freedesktop.login1.Manager"
+MOCK_IFACE = "org.freedesktop.DBus.Mock"
+
+# The only well-known system bus addresses; a session must never hand one to
+# the program.
+_REAL_SYSTEM_BUS = ("/var/run/dbus/system_bus_socket", "/run/dbus/system_bus_socket")
+
+_SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+    <allow user="*"/>
+  </policy>
+</busconfig>
+"""
+
+# Talks to the mock through dbus-python (a dependency of python3-dbusmock) in a
+# child process, so the harness itself needs only the standard library.
+_MOCK_CLIENT = r"""
+import json, sys
+import dbus
+address, name, path, iface, method, args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], json.loads(sys.argv[6])
+
+def plain(v):
+    if isinstance(v, dbus.Boolean):
+        return bool(v)
+    if isinstance(v, (dbus.String, dbus.ObjectPath, dbus.Signature)):
+        return str(v)
+    if isinstance(v, (int,)):
+        return int(v)
+    if isinstance(v, float):
+        return float(v)
+    if isinstance(v, (list, tuple)):
+        return [plain(x) for x in v]
+    if isinstance(v, dict):
+        return {str(k): plain(x) for k, x in v.items()}
+    return str(v)
+
+bus = dbus.bus.BusConnection(address)
+try:
+    obj = bus.get_object(name, path, introspect=False)
+    result = getattr(obj, method)(*args, dbus_interface=iface)
+except dbus.exceptions.DBusException as e:
+    print(json.dumps({"error": e.get_dbus_name() or "", "message": e.get_dbus_message() or ""}))
+    sys.exit(0)
+print(json.dumps({"result": plain(result)}))
+"""
+
+
+class HarnessError(AssertionError):
+    pass
+
+
+def _check_private_bus(address):
+    """Refuse any address that could reach the machine's real system bus."""
+    if not address or not address.startswith("unix:"):
+        raise HarnessError(f"refusing to run: bus address {address!r} is not a private bus")
+    for real in _REAL_SYSTEM_BUS:
+        if real in address:
+            raise HarnessError(f"refusing to run: {address!r} is the real system bus")
+
+
+class Session:
+    """One program run with its own display, buses and program folder."""
+
+    def __init__(self, binary, ini=None, extra_files=None, env=None, args=(),
+                 start_program=True, name="session", size="1024x768x24"):
+        if not binary or not os.path.isfile(binary):
+            raise HarnessError(f"no built program at {binary!r} (pass it as the first argument)")
+        self.binary = binary
+        self.dir = tempfile.mkdtemp(prefix=f"nk-e2e-{name}-")
+        self.folder = os.path.join(self.dir, "program")
+        self.home = os.path.join(self.dir, "home")
+        os.makedirs(self.folder)
+        os.makedirs(os.path.join(self.home, ".config"))
+        self._procs = []  # (name, Popen), stopped in reverse order
+        self._shots = 0
+        self.display = None
+        self.system_bus = None
+        self.session_bus = None
+        self.program = None
+        self._stdout_path = os.path.join(self.dir, "stdout.txt")
+        self._stderr_path = os.path.join(self.dir, "stderr.txt")
+        self._kept_output = {}  # the program's output, kept once the folder is gone
+        try:
+            self._prepare_folder(ini, extra_files)
+            self._start_xvfb(size)
+            self.system_bus = self._start_bus("system")
+            self.session_bus = self._start_bus("session")
+            self._start_logind()
+            if start_program:
+                self.start_program(env=env, args=args)
+        except BaseException:
+            self.close()
+            raise
+
+    # --- set-up -------------------------------------------------------------
+
+    def _prepare_folder(self, ini, extra_files):
+        target = os.path.join(self.folder, os.path.basename(self.binary))
+        shutil.copy2(self.binary, target)
+        self.program_path = target
+        sound = os.path.join(os.path.dirname(self.binary), "ba.mp3")
+        if os.path.isfile(sound):
+            shutil.copy2(sound, os.path.join(self.folder, "ba.mp3"))
+        files = dict(extra_files or {})
+        if ini is not None:
+            files["fass.ini"] = ini
+        for fname, content in files.items():
+            data = content.encode("utf-8") if isinstance(content, str) else content
+            with open(os.path.join(self.folder, fname), "wb") as f:
+                f.write(data)
+
+    def _spawn(self, name, argv, **kw):
+        log = open(os.path.join(self.dir, f"{name}.log"), "wb")
+        kw.setdefault("stdout", log)
+        kw.setdefault("stderr", log)
+        p = subprocess.Popen(argv, start_new_session=True, **kw)
+        log.close()
+        self._procs.append((name, p))
+        return p
+
+    def _start_xvfb(self, size):
+        r, w = os.pipe()
+        try:
+            self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", size,
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
+        finally:
+            os.close(w)
+        number = b""
+        deadline = time.monotonic() + 20
+        with os.fdopen(r, "rb") as f:
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = f.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            raise HarnessError("Xvfb did not report a display; see " + self.dir)
+        self.display = ":" + number.decode().strip()
+
+    def _start_bus(self, kind):
+        argv = ["dbus-daemon", "--nofork", "--print-address=1"]
+        if kind == "system":
+            config = os.path.join(self.dir, "system-bus.conf")
+            with open(config, "w") as f:
+                f.write(_SYSTEM_BUS_CONFIG)
+            argv.append("--config-file=" + config)
+        else:
+            argv.append("--session")
+        p = self._spawn(f"dbus-{kind}", argv, stdout=subprocess.PIPE)
+        line = p.stdout.readline().decode().strip()
+        if not line:
+            raise HarnessError(f"the private {kind} bus did not start; see " + self.dir)
+        _check_private_bus(line)
+        return line
+
+    def _env(self, extra=None):
+        env = dict(os.environ)
+        for var in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XAUTHORITY",
+                    "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE"):
+            env.pop(var, None)
+        env.update({
+            "DISPLAY": self.display,
+            "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus,
+            "DBUS_SESSION_BUS_ADDRESS": self.session_bus,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": self.dir,
+            "LC_ALL": "C.UTF-8",
+        })
+        env.update(extra or {})
+        _check_private_bus(env["DBUS_SYSTEM_BUS_ADDRESS"])
+        if env["DBUS_SYSTEM_BUS_ADDRESS"] != self.system_bus:
+            raise HarnessError("refusing to run: DBUS_SYSTEM_BUS_ADDRESS is not the session's own bus")
+        return env
+
+    def _start_logind(self):
+        self._spawn("logind", ["/usr/bin/python3", "-m", "dbusmock", "--system",
+                               "--template", "logind"], env=self._env())
+        self.wait_until(lambda: self._mock_client(LOGIND_NAME, LOGIND_PATH, MOCK_IFACE,
+                                                  "GetCalls", [], check=False).get("result") is not None,
+                        timeout=20, what="the mock logind on the private bus")
+
+    def start_program(self, env=None, args=()):
+        out = open(self._stdout_path, "wb")
+        err = open(self._stderr_path, "wb")
+        self.program = self._spawn("program", [self.program_path, *args], cwd=self.dir,
+                                   env=self._env(env), stdout=out, stderr=err)
+        out.close()
+        err.close()
+        return self.program
+
+    # --- the program --------------------------------------------------------
+
+    def _read_output(self, path):
+        if path in self._kept_output:
+            return self._kept_output[path]
+        try:
+            with open(path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return ""
+
+    def stdout(self):
+        """Everything the program wrote to standard output so far."""
+        return self._read_output(self._stdout_path)
+
+    def stderr(self):
+        return self._read_output(self._stderr_path)
+
+    def running(self):
+        return self.program is not None and self.program.poll() is None
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program did not exit within {timeout} s") from None
+
+    # --- X ------------------------------------------------------------------
+
+    def x(self, *argv, timeout=20, check=True):
+        """Runs an X client (xdotool, xwininfo, import...) on the session's display."""
+        env = dict(os.environ, DISPLAY=self.display)
+        r = subprocess.run(argv, env=env, capture_output=True, timeout=timeout)
+        if check and r.returncode != 0:
+            raise HarnessError(f"{' '.join(argv)} failed: {r.stderr.decode(errors='replace')}")
+        return r.stdout.decode("utf-8", "replace")
+
+    def windows(self, title, timeout=20, visible=True):
+        """Ids of the windows whose title is exactly `title`, waiting for one."""
+        pattern = "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in title) + "$"
+        argv = ["xdotool", "search", "--sync"]
+        if visible:
+            argv.append("--onlyvisible")
+        argv += ["--name", pattern]
+        try:
+            out = self.x(*argv, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"no window titled {title!r} within {timeout} s; "
+                               f"program stderr: {self.stderr()}") from None
+        return [int(w) for w in out.split()]
+
+    def window(self, title, timeout=20, visible=True):
+        return self.windows(title, timeout, visible)[0]
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window on the screen."""
+        out = self.x("xdotool", "getwindowgeometry", "--shell", str(window))
+        vals = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
+
+    def focus(self, window):
+        self.x("xdotool", "windowfocus", "--sync", str(window))
+
+    def click(self, window, x, y, button=1):
+        """Clicks at (x, y) in the window's client coordinates."""
+        self.x("xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y),
+               "click", str(button))
+
+    def type_text(self, text, delay_ms=20):
+        """Types into whatever has the keyboard focus (click the field first)."""
+        self.x("xdotool", "type", "--delay", str(delay_ms), "--", text)
+
+    def key(self, *keys):
+        """Sends key names as xdotool knows them: "Return", "ctrl+a", "BackSpace"."""
+        self.x("xdotool", "key", "--", *keys)
+
+    def shot(self, window, name=None):
+        """Saves a PNG of the window in the session's folder and returns its path."""
+        self._shots += 1
+        path = os.path.join(self.dir, f"{name or 'shot'}-{self._shots}.png")
+        self.x("import", "-window", str(window), path)
+        return path
+
+    # --- the mock logind ----------------------------------------------------
+
+    def _mock_client(self, name, path, iface, method, args, check=True):
+        r = subprocess.run(["/usr/bin/python3", "-c", _MOCK_CLIENT, self.system_bus, name, path,
+                            iface, method, json.dumps(args)],
+                           capture_output=True, timeout=20, env=self._env())
+        if r.returncode != 0:
+            if check:
+                raise HarnessError(f"{method} on the mock failed: {r.stderr.decode(errors='replace')}")
+            return {}
+        reply = json.loads(r.stdout.decode() or "{}")
+        if check and "error" in reply:
+            raise HarnessError(f"{method} on the mock failed: {reply}")
+        return reply
+
+    def mock_call(self, method, *args):
+        """Calls a method of org.freedesktop.DBus.Mock on the mock logind."""
+        return self._mock_client(LOGIND_NAME, LOGIND_PATH, MOCK_IFACE, method, list(args))["result"]
+
+    def logind_call(self, method, *args):
+        """Calls logind itself, as a client would; returns the reply dict."""
+        return self._mock_client(LOGIND_NAME, LOGIND_PATH, LOGIND_IFACE, method, list(args), check=False)
+
+    def logind_calls(self, method=None):
+        calls = [[c[1], c[2]] for c in self.mock_call("GetCalls")]
+        if method is None:
+            return calls
+        return [args for m, args in calls if m == method]
+
+    def logind_clear(self):
+        self.mock_call("ClearCalls")
+
+    def logind_refuse(self, method, error="org.freedesktop.DBus.Error.AccessDenied",
+                      message="Access denied"):
+        """Later calls to `method` (with one boolean argument) get a D-Bus error reply."""
+        code = f"raise dbus.exceptions.DBusException({message!r}, name={error!r})"
+        self.mock_call("AddMethod", LOGIND_IFACE, method, "b", "", code)
+
+    # --- waiting and tear-down ---------------------------------------------
+
+    def wait_until(self, predicate, timeout=10, interval=0.1, what="the condition"):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() >= deadline:
+                raise HarnessError(f"timed out after {timeout} s waiting for {what}")
+            time.sleep(interval)
+
+    def close(self):
+        for name, p in reversed(self._procs):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    try:
+                        os.killpg(p.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    p.wait(5)
+            if p.stdout:
+                p.stdout.close()
+        self._procs = []
+        for path in (self._stdout_path, self._stderr_path):
+            self._kept_output[path] = self._read_output(path)
+        if os.environ.get("NK_E2E_KEEP"):
+            print(f"kept {self.dir}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class NkTestCase(unittest.TestCase):
+    """A test case whose start() makes a Session that is closed after the test."""
+
+    binary = None
+
+    def start(self, **kw):
+        kw.setdefault("name", self._testMethodName)
+        s = Session(self.binary or BINARY, **kw)
+        self.addCleanup(s.close)
+        self.addCleanup(self._dump_on_failure, s, self._problems())
+        return s
+
+    def _problems(self):
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        return len(result.failures) + len(result.errors) if result else 0
+
+    def _dump_on_failure(self, s, problems_before):
+        # The program's own output explains a failed run better than a trace.
+        if self._problems() > problems_before:
+            sys.stderr.write(f"--- program stdout ---\n{s.stdout()}\n--- program stderr ---\n{s.stderr()}\n")
+
+
+def main():
+    """unittest.main() after taking the binary's path from argv[1]."""
+    global BINARY
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit("usage: test_x.py <path to the built noktavel> [unittest options]")
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
