@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Starting programs and replacing files on behalf of the settings window.
+// Starting the program again, for the settings window's restart.
 class ProgramLauncher
 {
 public:

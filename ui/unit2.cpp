@@ -1,30 +1,195 @@
 #include "ui/unit2.h"
 
 #include "app/globals.h"
+#include "platform/autostart.h"
+#include "platform/filecopy.h"
+#include "platform/launcher.h"
+#include "platform/platform.h"
+#include "settings/inifile.h"
+#include "ui/handler.h"
+#include "ui/unit1.h"
+#include "ui/unit3.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 
 #include <algorithm>
 
+namespace {
+
+const QString nastroyka = QStringLiteral("nastroyka");
+
+QCheckBox *makeCheckBox(const QString &caption, QWidget *parent, int x, int y, int w, int h)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setGeometry(x, y, w, h);
+    return box;
+}
+
+QGroupBox *makeGroupBox(const QString &caption, QWidget *parent, int x, int y, int w, int h)
+{
+    auto *group = new QGroupBox(caption, parent);
+    group->setGeometry(x, y, w, h);
+    return group;
+}
+
+} // namespace
+
 TForm2::TForm2(QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Настройки"));
-    CheckBox1 = new QCheckBox(this);
-    CheckBox2 = new QCheckBox(this);
-    CheckBox3 = new QCheckBox(this);
-    CheckBox4 = new QCheckBox(this);
-    CheckBox5 = new QCheckBox(this);
-    CheckBox6 = new QCheckBox(this);
-    CheckBox7 = new QCheckBox(this);
-    CheckBox8 = new QCheckBox(this);
-    TrackBar1 = new QSlider(Qt::Horizontal, this);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(225, 449);
+
+    // Created in tab order, which Qt takes as the focus chain.
+    GroupBox1 = makeGroupBox(QStringLiteral("Таймер "), this, 8, 8, 209, 97);
+    CheckBox1 = makeCheckBox(QStringLiteral("Действие через"), GroupBox1, 16, 17, 201, 25);
+    CheckBox2 = makeCheckBox(QStringLiteral("Запоминать заданное время"), GroupBox1, 16, 40, 201, 25);
+    CheckBox7 = makeCheckBox(QStringLiteral("Запомнить заданное  действие"), GroupBox1, 16, 64, 177, 17);
+
+    GroupBox2 = makeGroupBox(QStringLiteral("Напоминание "), this, 8, 111, 209, 74);
+    CheckBox5 = makeCheckBox(QStringLiteral("Напоминание"), GroupBox2, 16, 11, 209, 33);
+    CheckBox6 = makeCheckBox(QStringLiteral("Звуковой сигнал"), GroupBox2, 16, 40, 145, 25);
+
+    GroupBox3 = makeGroupBox(QStringLiteral("Запуск "), this, 8, 191, 209, 98);
+    CheckBox3 = makeCheckBox(QStringLiteral("Автозапуск задачи"), GroupBox3, 16, 40, 201, 33);
+    CheckBox4 = makeCheckBox(QStringLiteral("Автозапуск с Windows"), GroupBox3, 16, 17, 201, 33);
+    Button1 = new QPushButton(QStringLiteral("П"), GroupBox3);
+    Button1->setGeometry(149, 27, 16, 16);
+    QFont small = font();
+    small.setPointSize(6);
+    Button1->setFont(small);
+    Button1->setToolTip(QStringLiteral("Для добавление в автозапуск требуется подтверждение"));
+    CheckBox8 = makeCheckBox(QStringLiteral("Запуск в трей"), GroupBox3, 16, 72, 169, 17);
+    // The small button sits on CheckBox4's row; keep it clickable above the box.
+    Button1->raise();
+
+    Button2 = new QPushButton(QStringLiteral("Принять \\ Перезапуск"), this);
+    Button2->setGeometry(8, 407, 121, 33);
+
+    GroupBox4 = makeGroupBox(QStringLiteral("Общее "), this, 8, 296, 209, 105);
+    Label1 = new QLabel(QStringLiteral("Прозрачность окна напоминания:"), GroupBox4);
+    Label1->setGeometry(16, 18, 171, 13);
+    Button3 = new QPushButton(QStringLiteral("Изменить сигнал"), GroupBox4);
+    Button3->setGeometry(16, 75, 177, 17);
+    TrackBar1 = new QSlider(Qt::Horizontal, GroupBox4);
+    TrackBar1->setGeometry(8, 35, 188, 31);
     TrackBar1->setRange(0, 255);
+    TrackBar1->setValue(0);
+    setTabOrder(Button3, TrackBar1);
+
+    Button4 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button4->setGeometry(136, 407, 81, 33);
+
+    OpenDialog1 = [this] { return executeOpenDialog1(); };
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    // toggled and valueChanged fire on every change, the program's as well as
+    // the user's, and never for a value that stays the same.
+    connect(CheckBox4, &QCheckBox::toggled, this, guarded([this] { CheckBox4Click(); }));
+    connect(TrackBar1, &QSlider::valueChanged, this, guarded([this] { TrackBar1Change(); }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
+    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
 }
 
 void TForm2::FormCreate()
 {
+    loadSettingsWindow(*ini, *this);
+}
+
+void TForm2::FormClose()
+{
+    loadSettingsWindow(*ini, *this);
+}
+
+void TForm2::FormHide()
+{
+    // An autostart change not confirmed with "П" does not count.
+    if (!dos)
+        setCheckBox(4, ini->ReadBool(nastroyka, QStringLiteral("combo4"), false));
+}
+
+void TForm2::CheckBox4Click()
+{
+    dos = false;
+}
+
+void TForm2::Button1Click()
+{
+    dos = true;
+    const bool on = CheckBox4->isChecked();
+    ini->WriteBool(nastroyka, QStringLiteral("combo4"), on);
+    df = platform().executablePath;
+    if (on)
+        platform().autostart->add(df);
+    else
+        platform().autostart->remove();
+}
+
+void TForm2::Button2Click()
+{
+    hide();
+    // The main window's close is the save; a refused write keeps the program
+    // running, and then nothing may start a second copy.
+    if (!Form1->close())
+        return;
+    platform().launcher->startDetached(platform().executablePath);
+}
+
+void TForm2::Button3Click()
+{
+    const QString chosen = OpenDialog1();
+    if (chosen.isEmpty())
+        return;
+    // A failed copy keeps the old signal and is not reported.
+    copyFileReplacing(chosen, QDir(platform().programFolder()).filePath(QStringLiteral("ba.mp3")));
+}
+
+void TForm2::Button4Click()
+{
+    close();
+}
+
+void TForm2::TrackBar1Change()
+{
+    // The reminder window is created after this one; until then there is nothing to change.
+    if (!Form3)
+        return;
+    const quint8 alpha = static_cast<quint8>(TrackBar1->value());
+    Form3->setWindowOpacity(alpha / 255.0);
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    // Closing discards the unconfirmed changes, then the window is hidden.
+    if (runGuarded([this] { FormClose(); }))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm2::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Minimising arrives as a spontaneous hide: the window is still open then.
+    if (!event->spontaneous())
+        runGuarded([this] { FormHide(); });
 }
 
 QCheckBox *TForm2::box(int n) const
@@ -42,12 +207,8 @@ bool TForm2::checkBox(int n) const
 
 void TForm2::setCheckBox(int n, bool on)
 {
-    QCheckBox *b = box(n);
-    if (!b || b->isChecked() == on)
-        return;
-    b->setChecked(on);
-    if (b == CheckBox4)
-        CheckBox4Click();
+    if (QCheckBox *b = box(n))
+        b->setChecked(on); // a change of CheckBox4 runs CheckBox4Click through toggled
 }
 
 int TForm2::trackBar1Position() const
@@ -57,18 +218,24 @@ int TForm2::trackBar1Position() const
 
 void TForm2::setTrackBar1Position(int position)
 {
-    position = std::clamp(position, 0, 255);
-    if (TrackBar1->value() == position)
-        return;
-    TrackBar1->setValue(position);
-    TrackBar1Change();
+    TrackBar1->setValue(std::clamp(position, 0, 255)); // a change runs TrackBar1Change
 }
 
-void TForm2::CheckBox4Click()
+void TForm2::configureOpenDialog1(QFileDialog &dialog)
 {
-    dos = false;
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The bracket classes make "*.Mp3" match every spelling of the extension
+    // on case-sensitive file systems; the combo box shows just "Mp3".
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(QStringLiteral("Mp3 (*.[Mm][Pp]3)"));
 }
 
-void TForm2::TrackBar1Change()
+QString TForm2::executeOpenDialog1()
 {
+    QFileDialog dialog(this);
+    configureOpenDialog1(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
