@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
-// A blocking HTTP GET. Returns the reply's body decoded to text; raises on
-// every failure (no connection, a status that is not a success, a timeout).
+// A blocking HTTP GET of http://<host><path>. host may carry ":port". Returns
+// the body of a successful (2xx) reply decoded to text; raises on every other
+// outcome (no connection, a status that is not a success, a redirect, a
+// timeout, a body too large to be the small text asked for).
 class HttpClient
 {
 public:

@@ -1,7 +1,126 @@
 #include "ui/unit4.h"
 
+#include "app/globals.h"
+#include "ui/handler.h"
+#include "ui/unit1.h"
+#include "ui/weblinks.h"
+
+#include <siteconfig.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace {
+
+QFont pixelFont(const QString &family, int pixels)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
 TForm4::TForm4(QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("О программе"));
+    // Sizes are in device-independent pixels: Qt scales them on HiDPI screens.
+    setFixedSize(259, 185);
+    setFont(pixelFont(QStringLiteral("Tahoma"), 11));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    const QString address = QString::fromUtf8(siteconfig::siteAddress);
+
+    Label1 = new QLabel(QString::fromUtf8(siteconfig::makerName) + QStringLiteral(" 2013"), this);
+    QFont title = pixelFont(QStringLiteral("Trebuchet MS"), 24);
+    title.setBold(true);
+    title.setItalic(true);
+    Label1->setFont(title);
+    Label1->move(4, 8);
+    Label1->adjustSize();
+    Label1->setEnabled(false);
+
+    // Three blanks after the version and one after the colon, as designed.
+    Label2 = new QLabel(QStringLiteral("Программа: Ноктавель Версия: 3.2   Официальный сайт: ")
+                            + address + QLatin1Char('/'),
+                        this);
+    Label2->setFont(pixelFont(QStringLiteral("Tahoma"), 19));
+    Label2->setGeometry(8, 56, 241, 97);
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setEnabled(false);
+
+    Label3 = new QLabel(address, this);
+    QFont link = pixelFont(QStringLiteral("Tahoma"), 12);
+    link.setUnderline(true);
+    Label3->setFont(link);
+    Label3->setGeometry(108, 165, 137, 14);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette green = Label3->palette();
+    green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    Label3->setPalette(green);
+    Label3->setCursor(Qt::PointingHandCursor);
+    Label3->installEventFilter(this);
+}
+
+void TForm4::Label3Click()
+{
+    openSiteRoot();
+}
+
+void TForm4::setPlacementOwner(QWidget *owner)
+{
+    m_owner = owner;
+}
+
+void TForm4::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        centreOverOwner();
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm4::centreOverOwner()
+{
+    QWidget *owner = m_owner ? m_owner.data() : static_cast<QWidget *>(Form1);
+    QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->availableGeometry() : QRect();
+    // A hidden owner (in the tray) gives no place to centre over: use its screen.
+    const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : area;
+    if (over.isEmpty())
+        return;
+    const QSize size = frameGeometry().size();
+    QPoint topLeft(over.left() + (over.width() - size.width()) / 2,
+                   over.top() + (over.height() - size.height()) / 2);
+    // Never half off the screen.
+    if (!area.isEmpty()) {
+        topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() + 1 - size.width())));
+        topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() + 1 - size.height())));
+    }
+    move(topLeft);
+}
+
+bool TForm4::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label3) {
+        // A click is a press and a release of the left button over the label.
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_label3Pressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const bool click = m_label3Pressed && mouse->button() == Qt::LeftButton
+                               && Label3->rect().contains(mouse->position().toPoint());
+            m_label3Pressed = false;
+            if (click)
+                runGuarded([this] { Label3Click(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,11 +1,37 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
-// The About window.
+class QLabel;
+
+// The About window: the maker's name, the program and its version, and the
+// site's address as a link. Hidden at creation and by its close button;
+// centred over the main window the first time it is shown, and left where the
+// user put it after that.
 class TForm4 : public QWidget
 {
     Q_OBJECT
 public:
     explicit TForm4(QWidget *parent = nullptr);
+
+    void Label3Click();
+
+    // The window it is centred over the first time; Form1 unless set.
+    void setPlacementOwner(QWidget *owner);
+
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void centreOverOwner();
+
+    QPointer<QWidget> m_owner;
+    bool m_placed = false;
+    bool m_label3Pressed = false;
 };

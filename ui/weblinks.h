@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // The update check: fetches the marker file from the maker's site, puts its
 // text (every line break made CR LF) into memo3, then opens the news page when
@@ -14,3 +15,22 @@ void openImage2Link();
 void openImage3Link();
 void openImage4Link();
 void openSiteRoot(); // the address in the About window
+
+// The addresses, built from the hosts and identifiers chosen at build time.
+QUrl newsPageUrl();
+QUrl feedbackPageUrl();
+QUrl image1Url();
+QUrl image2Url();
+QUrl image3Url();
+QUrl siteRootUrl();
+
+// The path of the update marker on the maker's site.
+QString updateMarkerPath();
+
+// The maker's host (may carry ":port"), the build-time value unless replaced;
+// tests point it at a local server. An empty host restores the built-in one.
+QString makerHost();
+void setMakerHost(const QString &host);
+
+// Every line break made CR LF: CR LF stays, a lone CR or a lone LF becomes CR LF.
+QString withCrLfBreaks(const QString &text);
