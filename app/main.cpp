@@ -7,6 +7,7 @@
 #include "ui/unit1.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -14,6 +15,10 @@ int main(int argc, char *argv[])
     // Hiding the main window to the tray must not end the program; only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
+    QIcon icon(QStringLiteral(":/images/noktavel.svg"));
+    icon.addFile(QStringLiteral(":/images/noktavel.png"), QSize(48, 48));
+    QApplication::setWindowIcon(icon);
+    installFontSubstitutes();
 
     const std::unique_ptr<Platform> system = makeSystemPlatform();
     setPlatform(system.get());

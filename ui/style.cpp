@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 
 void applyStyle(const QString &name)
 {
@@ -21,4 +22,14 @@ void applyStyle(const QString &name)
         }
     }
     throw AppError(QStringLiteral("Style '%1' not found").arg(name));
+}
+
+void installFontSubstitutes()
+{
+    // Liberation Sans keeps Tahoma's widths closely enough for the fixed boxes;
+    // DejaVu Sans is wider but always there.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Trebuchet MS"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
 }

@@ -5,3 +5,7 @@
 // Applies a style compiled into the program, looked up by name without regard
 // to case. Raises "Style '<name>' not found" when there is none of that name.
 void applyStyle(const QString &name);
+
+// The windows are laid out for Tahoma at 11 px. Where it is not installed, a
+// sans face of similar width takes its place, so that no text is cut off.
+void installFontSubstitutes();

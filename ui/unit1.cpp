@@ -4,16 +4,25 @@
 #include "platform/platform.h"
 #include "platform/timefmt.h"
 #include "platform/timer.h"
+#include "settings/inifile.h"
 #include "ui/handler.h"
+#include "ui/unit2.h"
 #include "ui/unit3.h"
+#include "ui/unit4.h"
+#include "ui/weblinks.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimeEdit>
 
@@ -43,19 +52,102 @@ protected:
     }
 };
 
+std::function<bool()> &trayProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
+
+// Shows a modeless window, or brings it to the front when it is already shown.
+void bringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QIcon programIcon()
+{
+    QIcon icon(QStringLiteral(":/images/noktavel.svg"));
+    icon.addFile(QStringLiteral(":/images/noktavel.png"), QSize(48, 48));
+    return icon;
+}
+
 } // namespace
+
+TImage::TImage(const QString &resource, const QString &tooltip, QWidget *parent)
+    : QWidget(parent)
+    , m_picture(resource)
+{
+    setToolTip(tooltip);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TImage::paintEvent(QPaintEvent *)
+{
+    // The source pictures are larger than their boxes, so smooth scaling keeps
+    // them sharp on screens with more than one device pixel per pixel.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), m_picture);
+}
+
+void TImage::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        Q_EMIT clicked();
+}
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Ноктавель"));
+    setWindowIcon(programIcon());
+    // System menu and minimise only: no maximise, and the frame cannot be resized.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(373, 218);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    // Children in creation order: a later one is drawn over an earlier one.
+    Label1 = new QLabel(CountdownTexts::idleStatus(), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 101, 145, 36);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont bold = font;
+    bold.setBold(true);
+    Label1->setFont(bold);
+    QPalette green = Label1->palette();
+    green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    Label1->setPalette(green);
+
+    Image1 = new TImage(QStringLiteral(":/images/image1.png"),
+                        QStringLiteral("Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"), this);
+    Image1->setGeometry(8, 131, 145, 39);
+    Image2 = new TImage(QStringLiteral(":/images/image2.png"),
+                        QStringLiteral("Хочешь зарабатать ? Есть работа для когото тогда тебе сюда .."), this);
+    Image2->setGeometry(167, 8, 198, 61);
+    Image3 = new TImage(QStringLiteral(":/images/image3.jpg"), QStringLiteral("это лучшие скидки и акции..."), this);
+    Image3->setGeometry(167, 75, 198, 134);
+    Image4 = new TImage(QStringLiteral(":/images/image4.jpg"),
+                        QStringLiteral("Хочешь увидеть свою рекламу в программах пиши сюда..."), this);
+    Image4->setGeometry(8, 176, 145, 33);
 
     DateTimePicker1 = new QTimeEdit(this);
     DateTimePicker1->setGeometry(8, 8, 145, 21);
     DateTimePicker1->setDisplayFormat(platform().timeFormat->pattern());
-
-    timer1 = new Timer(this);
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setGeometry(8, 35, 145, 21);
@@ -68,35 +160,179 @@ TForm1::TForm1(QWidget *parent)
     Edit1->setPlaceholderText(QStringLiteral("Через (время в минутах)"));
     Edit1->installEventFilter(new DigitsOnlyFilter(Edit1));
 
-    TrayIcon1 = new QSystemTrayIcon(this);
-    TrayIcon1->setToolTip(CountdownTexts::idleTrayHint());
-
-    Label1 = new QLabel(CountdownTexts::idleStatus(), this);
-    Label1->setGeometry(8, 101, 145, 36);
-    Label1->setWordWrap(true);
-
     Button4 = new QPushButton(QStringLiteral("Запуск таймер"), this);
     Button4->setGeometry(8, 62, 146, 33);
+
+    setTabOrder(DateTimePicker1, ComboBox1);
+    setTabOrder(ComboBox1, Edit1);
+    setTabOrder(Edit1, Button4);
+
+    timer1 = new Timer(this);
+    Timer2 = new Timer(this);
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(QStringLiteral("Открыть ноктавель"));
+    N4 = PopupMenu1->addAction(QStringLiteral("Отмена действия"));
+    N2 = PopupMenu1->addAction(QStringLiteral("Настройки"));
+    N3 = PopupMenu1->addAction(QStringLiteral("Выход"));
+
+    PopupMenu2 = new QMenu(this);
+    N5 = PopupMenu2->addAction(QStringLiteral("Проверить обновления"));
+    N9 = PopupMenu2->addAction(QStringLiteral("Отмена действия"));
+    N7 = PopupMenu2->addAction(QStringLiteral("Обратная связь"));
+    N10 = PopupMenu2->addAction(QStringLiteral("О программе"));
+    N6 = PopupMenu2->addAction(QStringLiteral("Настройки"));
+    N8 = PopupMenu2->addAction(QStringLiteral("Выход"));
+
+    TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
+    TrayIcon1->setToolTip(CountdownTexts::idleTrayHint());
+    TrayIcon1->setContextMenu(PopupMenu1);
 
     m_countdown = std::make_unique<Countdown>(*this, CountdownGlobals{tm, ss, ttime, napom},
                                               *platform().clock, *platform().timeFormat,
                                               *platform().power);
 
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    // The user's typing; the load sets the text through setEdit1Text instead.
     connect(Edit1, &QLineEdit::textChanged, this, guarded([this] { Edit1Change(); }));
     connect(timer1, &Timer::timeout, this, guarded([this] { timer1Timer(); }));
+    connect(Timer2, &Timer::timeout, this, guarded([this] { Timer2Timer(); }));
+    connect(Image1, &TImage::clicked, this, guarded([this] { Image1Click(); }));
+    connect(Image2, &TImage::clicked, this, guarded([this] { Image2Click(); }));
+    connect(Image3, &TImage::clicked, this, guarded([this] { Image3Click(); }));
+    connect(Image4, &TImage::clicked, this, guarded([this] { Image4Click(); }));
+    connect(N1, &QAction::triggered, this, guarded([this] { N1Click(); }));
+    connect(N2, &QAction::triggered, this, guarded([this] { N2Click(); }));
+    connect(N3, &QAction::triggered, this, guarded([this] { N3Click(); }));
+    connect(N4, &QAction::triggered, this, guarded([this] { N4Click(); }));
+    connect(N5, &QAction::triggered, this, guarded([this] { N5Click(); }));
+    connect(N6, &QAction::triggered, this, guarded([this] { N6Click(); }));
+    connect(N7, &QAction::triggered, this, guarded([this] { N7Click(); }));
+    connect(N8, &QAction::triggered, this, guarded([this] { N8Click(); }));
+    connect(N9, &QAction::triggered, this, guarded([this] { N9Click(); }));
+    connect(N10, &QAction::triggered, this, guarded([this] { N10Click(); }));
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            runGuarded([this] { TrayIcon1DblClick(); });
+    });
+
+    // Enabled at creation, unlike timer1; the load switches it off unless the
+    // window is to hide itself after start-up.
+    Timer2->setEnabled(true);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    delete ini;
+    ini = nullptr;
+}
 
 void TForm1::FormCreate()
 {
-    // Minutes mode with "Выключение" until the settings file restores the mode.
-    DateTimePicker1->setEnabled(false);
-    DateTimePicker1->setVisible(false);
-    Edit1->setEnabled(true);
-    ComboBox1->setCurrentIndex(0);
+    delete ini;
+    ini = new TIniFile(settingsFilePath(platform().programFolder()), *platform().timeFormat);
+    loadMainWindow(*ini, *this);
 }
+
+void TForm1::FormClose()
+{
+    saveMainWindow(*ini, *this, *Form2);
+}
+
+bool TForm1::closeMainWindow()
+{
+    return close();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // A refused write keeps the window and the program; the error was shown.
+    if (!runGuarded([this] { FormClose(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // exit() rather than quit(): quit() would first send a close to every
+    // other window, and closing those must not run their handlers here.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A minimise is a change of window state, not of size.
+    if (event->type() == QEvent::WindowStateChange)
+        runGuarded([this] { FormResize(); });
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    runGuarded([this] { FormResize(); });
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *event)
+{
+    PopupMenu2->popup(event->globalPos());
+}
+
+bool TForm1::trayAvailable() const
+{
+    const auto &probe = trayProbe();
+    return probe ? probe() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TForm1::setTrayAvailableProbe(std::function<bool()> probe)
+{
+    trayProbe() = std::move(probe);
+}
+
+void TForm1::FormResize()
+{
+    if (!isMinimized())
+        return;
+    // Without a tray host a hidden window could never come back: it then stays
+    // minimised on the taskbar.
+    if (!trayAvailable())
+        return;
+    TrayIcon1->show();
+    hide();
+}
+
+void TForm1::restoreFromTray()
+{
+    TrayIcon1->hide();
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void TForm1::TrayIcon1DblClick() { restoreFromTray(); }
+void TForm1::N1Click() { restoreFromTray(); }
+
+void TForm1::N2Click() { bringToFront(Form2); }
+void TForm1::N6Click() { bringToFront(Form2); }
+void TForm1::N10Click() { bringToFront(Form4); }
+
+void TForm1::N3Click() { closeMainWindow(); }
+void TForm1::N8Click() { closeMainWindow(); }
+
+void TForm1::Timer2Timer()
+{
+    const bool form = ini->ReadBool(QStringLiteral("komp"), QStringLiteral("form"), true);
+    // Hiding with no tray host would leave the user no way back.
+    if (form || trayAvailable())
+        setVisible(form);
+    Timer2->setEnabled(false);
+}
+
+void TForm1::N5Click() { checkForUpdates(m_memo3, memo4Text()); }
+void TForm1::N7Click() { openFeedbackPage(); }
+void TForm1::Image1Click() { openImage1Link(); }
+void TForm1::Image2Click() { openImage2Link(); }
+void TForm1::Image3Click() { openImage3Link(); }
+void TForm1::Image4Click() { openImage4Link(); }
 
 void TForm1::Button4Click() { m_countdown->Button4Click(); }
 void TForm1::Edit1Change() { m_countdown->Edit1Change(); }
@@ -116,8 +352,35 @@ void TForm1::setTrayHint(const QString &text) { TrayIcon1->setToolTip(text); }
 void TForm1::setReminderHeadline(const QString &text) { Form3->Label1->setText(text); }
 void TForm1::showReminder() { Form3->Show(); }
 
-void TForm1::closeEvent(QCloseEvent *event)
+int TForm1::formLeft() const { return x(); }
+int TForm1::formTop() const { return y(); }
+void TForm1::setFormLeft(int left) { move(left, y()); }
+void TForm1::setFormTop(int top) { move(x(), top); }
+
+void TForm1::setEdit1Text(const QString &text)
 {
-    event->accept();
-    QCoreApplication::quit();
+    if (text == Edit1->text())
+        return;
+    {
+        // The change handler runs below, unguarded, so that its error stops the load.
+        const QSignalBlocker blocker(Edit1);
+        Edit1->setText(text);
+    }
+    Edit1Change();
 }
+
+void TForm1::setEdit1Enabled(bool enabled) { Edit1->setEnabled(enabled); }
+void TForm1::setEdit1Visible(bool visible) { Edit1->setVisible(visible); }
+void TForm1::setDateTimePicker1Time(QTime timeOfDay) { DateTimePicker1->setTime(timeOfDay); }
+void TForm1::setDateTimePicker1Enabled(bool enabled) { DateTimePicker1->setEnabled(enabled); }
+void TForm1::setDateTimePicker1Visible(bool visible) { DateTimePicker1->setVisible(visible); }
+
+void TForm1::setComboBox1ItemIndex(int index)
+{
+    ComboBox1->setCurrentIndex(index >= 0 && index < ComboBox1->count() ? index : -1);
+}
+
+void TForm1::setTrayIcon1Visible(bool visible) { TrayIcon1->setVisible(visible); }
+void TForm1::setTimer2Enabled(bool enabled) { Timer2->setEnabled(enabled); }
+void TForm1::setNapom(bool on) { napom = on; }
+void TForm1::setZvuk(bool on) { zvuk = on; }
