@@ -1,0 +1,575 @@
+#include "settings/profile.h"
+
+#include "engine/apperror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace profile {
+namespace {
+
+enum class Encoding { Utf8, Cp1251, Utf16LE, Utf16BE };
+
+// cp1251 bytes 0x80 ... 0xFF; the one unassigned byte (0x98) maps to U+0098
+// as the Windows conversion does.
+constexpr char16_t cp1251High[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+QString trimmedBlanks(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s.at(b).unicode()))
+        ++b;
+    while (e > b && isBlank(s.at(e - 1).unicode()))
+        --e;
+    return s.mid(b, e - b);
+}
+
+char16_t foldAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+}
+
+bool equalIgnoringAsciiCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldAscii(a.at(i).unicode()) != foldAscii(b.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
+bool isValidUtf8(const uchar *p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        char32_t cp;
+        char32_t least;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2, cp = c & 0x1F, least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, cp = c & 0x0F, least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, cp = c & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i < len)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            const uchar d = p[i + k];
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// The bytes of a file seen as code units of its encoding: bytes for UTF-8 and
+// cp1251 (where every byte of a non-ASCII character is >= 0x80, so none can be
+// taken for "[", "=" or a line end), 16-bit units for UTF-16. Positions are
+// unit indices after the BOM; an odd byte left at the end of a UTF-16 file
+// belongs to no unit and stays where it is.
+class Text
+{
+public:
+    explicit Text(const QByteArray &bytes)
+        : m_bytes(bytes)
+        , m_data(reinterpret_cast<const uchar *>(bytes.constData()))
+    {
+        const qsizetype n = bytes.size();
+        if (n >= 2 && m_data[0] == 0xFF && m_data[1] == 0xFE) {
+            m_encoding = Encoding::Utf16LE, m_bom = 2;
+        } else if (n >= 2 && m_data[0] == 0xFE && m_data[1] == 0xFF) {
+            m_encoding = Encoding::Utf16BE, m_bom = 2;
+        } else if (n >= 3 && m_data[0] == 0xEF && m_data[1] == 0xBB && m_data[2] == 0xBF) {
+            m_encoding = Encoding::Utf8, m_bom = 3;
+        } else {
+            m_encoding = isValidUtf8(m_data, n) ? Encoding::Utf8 : Encoding::Cp1251;
+        }
+        m_unitSize = wide() ? 2 : 1;
+        m_units = (n - m_bom) / m_unitSize;
+    }
+
+    bool wide() const { return m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE; }
+    qsizetype size() const { return m_units; }
+
+    char16_t at(qsizetype i) const
+    {
+        const uchar *p = m_data + m_bom + i * m_unitSize;
+        switch (m_encoding) {
+        case Encoding::Utf16LE:
+            return char16_t(p[0] | (p[1] << 8));
+        case Encoding::Utf16BE:
+            return char16_t((p[0] << 8) | p[1]);
+        default:
+            return p[0];
+        }
+    }
+
+    QString decode(qsizetype from, qsizetype to) const
+    {
+        const qsizetype n = to - from;
+        switch (m_encoding) {
+        case Encoding::Utf8:
+            return QString::fromUtf8(reinterpret_cast<const char *>(m_data + m_bom + from), n);
+        case Encoding::Cp1251: {
+            QString out(n, Qt::Uninitialized);
+            for (qsizetype i = 0; i < n; ++i) {
+                const uchar c = m_data[m_bom + from + i];
+                out[i] = QChar(c < 0x80 ? char16_t(c) : cp1251High[c - 0x80]);
+            }
+            return out;
+        }
+        default: {
+            QString out(n, Qt::Uninitialized);
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = QChar(at(from + i));
+            return out;
+        }
+        }
+    }
+
+    QByteArray encode(const QString &s) const
+    {
+        switch (m_encoding) {
+        case Encoding::Utf8:
+            return s.toUtf8();
+        case Encoding::Cp1251: {
+            QByteArray out(s.size(), Qt::Uninitialized);
+            for (qsizetype i = 0; i < s.size(); ++i)
+                out[i] = char(toCp1251(s.at(i).unicode()));
+            return out;
+        }
+        default: {
+            QByteArray out(s.size() * 2, Qt::Uninitialized);
+            const bool le = m_encoding == Encoding::Utf16LE;
+            for (qsizetype i = 0; i < s.size(); ++i) {
+                const char16_t u = s.at(i).unicode();
+                out[2 * i + (le ? 0 : 1)] = char(u & 0xFF);
+                out[2 * i + (le ? 1 : 0)] = char(u >> 8);
+            }
+            return out;
+        }
+        }
+    }
+
+    // The file with the units [from, to) replaced by text.
+    QByteArray replaced(qsizetype from, qsizetype to, const QString &text) const
+    {
+        QByteArray out = m_bytes;
+        const qsizetype at = m_bom + from * m_unitSize;
+        out.replace(at, (to - from) * m_unitSize, encode(text));
+        return out;
+    }
+
+    // The file's own line end (its first one), CRLF for a file without any.
+    QString lineEnd() const
+    {
+        for (qsizetype i = 0; i < m_units; ++i) {
+            const char16_t c = at(i);
+            if (c == u'\n')
+                return QStringLiteral("\n");
+            if (c == u'\r')
+                return (i + 1 < m_units && at(i + 1) == u'\n') ? QStringLiteral("\r\n") : QStringLiteral("\r");
+        }
+        return QStringLiteral("\r\n");
+    }
+
+    // Whether the units [from, to) spell name, ignoring ASCII case.
+    bool spells(qsizetype from, qsizetype to, const QString &name) const
+    {
+        const qsizetype n = to - from;
+        // UTF-8 needs at least one byte per QChar; the others exactly one unit.
+        if (m_encoding == Encoding::Utf8 ? n < name.size() : n != name.size())
+            return false;
+        return equalIgnoringAsciiCase(decode(from, to), name);
+    }
+
+private:
+    static uchar toCp1251(char16_t c)
+    {
+        if (c < 0x80)
+            return uchar(c);
+        for (int i = 0; i < 128; ++i) {
+            if (cp1251High[i] == c)
+                return uchar(0x80 + i);
+        }
+        return '?'; // as the Windows conversion does for what cp1251 lacks
+    }
+
+    const QByteArray &m_bytes;
+    const uchar *m_data;
+    Encoding m_encoding = Encoding::Utf8;
+    qsizetype m_bom = 0;
+    qsizetype m_unitSize = 1;
+    qsizetype m_units = 0;
+};
+
+struct Line
+{
+    qsizetype start = 0; // first unit
+    qsizetype end = 0;   // end of the text, before the line end
+    qsizetype next = 0;  // first unit of the next line
+};
+
+Line lineAt(const Text &t, qsizetype start)
+{
+    const qsizetype n = t.size();
+    qsizetype i = start;
+    while (i < n && !isLineBreak(t.at(i)))
+        ++i;
+    Line line{start, i, i};
+    if (i < n)
+        line.next = (t.at(i) == u'\r' && i + 1 < n && t.at(i + 1) == u'\n') ? i + 2 : i + 1;
+    return line;
+}
+
+enum class Kind { Blank, Comment, Section, Key };
+
+struct Parsed
+{
+    Kind kind = Kind::Blank;
+    qsizetype nameFrom = 0; // section or key name, blanks trimmed
+    qsizetype nameTo = 0;
+    qsizetype valueFrom = -1; // -1: no "=" on the line
+    qsizetype valueTo = -1;
+};
+
+Parsed parse(const Text &t, const Line &line)
+{
+    Parsed p;
+    qsizetype b = line.start;
+    qsizetype e = line.end;
+    while (b < e && isBlank(t.at(b)))
+        ++b;
+    while (e > b && isBlank(t.at(e - 1)))
+        --e;
+    if (b == e)
+        return p;
+    if (t.at(b) == u'[') {
+        // The name runs to the last "]"; without one the line is a key line.
+        for (qsizetype j = e - 1; j > b; --j) {
+            if (t.at(j) == u']') {
+                p.kind = Kind::Section;
+                p.nameFrom = b + 1;
+                p.nameTo = j;
+                while (p.nameFrom < p.nameTo && isBlank(t.at(p.nameFrom)))
+                    ++p.nameFrom;
+                while (p.nameTo > p.nameFrom && isBlank(t.at(p.nameTo - 1)))
+                    --p.nameTo;
+                return p;
+            }
+        }
+    } else if (t.at(b) == u';') {
+        p.kind = Kind::Comment;
+        return p;
+    }
+    p.kind = Kind::Key;
+    p.nameFrom = b;
+    p.nameTo = e;
+    for (qsizetype i = b; i < e; ++i) {
+        if (t.at(i) == u'=') {
+            p.nameTo = i;
+            while (p.nameTo > b && isBlank(t.at(p.nameTo - 1)))
+                --p.nameTo;
+            p.valueFrom = i + 1;
+            while (p.valueFrom < e && isBlank(t.at(p.valueFrom)))
+                ++p.valueFrom;
+            p.valueTo = e;
+            break;
+        }
+    }
+    return p;
+}
+
+// Where section/key stands: only the first section of the name counts. Keys
+// before any section belong to the nameless one.
+struct Found
+{
+    bool section = false;
+    std::optional<Line> header;      // none for the nameless section
+    std::optional<Line> key;         // the first key of the name in it
+    Parsed keyParsed;
+    std::optional<Line> lastKeyLine; // where a new key goes after
+};
+
+Found find(const Text &t, const QString &section, const QString &key)
+{
+    Found f;
+    bool inside = section.isEmpty();
+    f.section = inside;
+    for (qsizetype pos = 0; pos < t.size();) {
+        const Line line = lineAt(t, pos);
+        pos = line.next;
+        const Parsed p = parse(t, line);
+        if (p.kind == Kind::Section) {
+            if (inside)
+                break;
+            if (t.spells(p.nameFrom, p.nameTo, section)) {
+                inside = f.section = true;
+                f.header = line;
+            }
+            continue;
+        }
+        if (!inside || p.kind != Kind::Key)
+            continue;
+        f.lastKeyLine = line;
+        if (!f.key && t.spells(p.nameFrom, p.nameTo, key)) {
+            f.key = line;
+            f.keyParsed = p;
+        }
+    }
+    return f;
+}
+
+QByteArray insertedAfter(const Text &t, const Line &line, const QString &text, const QString &eol)
+{
+    if (line.next > line.end)
+        return t.replaced(line.next, line.next, text + eol);
+    // The last line of a file without a final line end.
+    return t.replaced(line.end, line.end, eol + text + eol);
+}
+
+QString unquoted(const QString &v)
+{
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+
+QString throughBuffer(const QString &v)
+{
+    return v.left(valueBufferSize - 1);
+}
+
+} // namespace
+
+QString readValue(const QByteArray &file, const QString &section, const QString &key, const QString &def)
+{
+    // The default loses its trailing blanks, as with the Windows function.
+    qsizetype n = def.size();
+    while (n > 0 && isBlank(def.at(n - 1).unicode()))
+        --n;
+    const QString fallback = throughBuffer(def.left(n));
+
+    const Text t(file);
+    const Found f = find(t, trimmedBlanks(section), trimmedBlanks(key));
+    if (!f.key || f.keyParsed.valueFrom < 0)
+        return fallback;
+    return throughBuffer(unquoted(t.decode(f.keyParsed.valueFrom, f.keyParsed.valueTo)));
+}
+
+QByteArray withValue(const QByteArray &file, const QString &section, const QString &key, const QString &value)
+{
+    // Values are stored as they stand, so a line break would start a new line
+    // that reads as another key or section: keep only the text before it.
+    qsizetype cut = 0;
+    while (cut < value.size() && !isLineBreak(value.at(cut).unicode()))
+        ++cut;
+    const QString v = value.left(cut);
+
+    const Text t(file);
+    const QString sec = trimmedBlanks(section);
+    const QString name = trimmedBlanks(key);
+    const Found f = find(t, sec, name);
+    const QString eol = t.lineEnd();
+
+    if (f.key) {
+        const Parsed &p = f.keyParsed;
+        if (p.valueFrom < 0)
+            return t.replaced(p.nameTo, f.key->end, QLatin1Char('=') + v);
+        if (t.decode(p.valueFrom, p.valueTo) == v)
+            return file;
+        // The name, the "=" and the blanks after it keep their bytes.
+        return t.replaced(p.valueFrom, f.key->end, v);
+    }
+    const QString entry = name + QLatin1Char('=') + v;
+    if (f.lastKeyLine)
+        return insertedAfter(t, *f.lastKeyLine, entry, eol);
+    if (f.header)
+        return insertedAfter(t, *f.header, entry, eol);
+    if (f.section) // the nameless section, still empty: the file's start
+        return t.replaced(0, 0, entry + eol);
+
+    const qsizetype end = t.size();
+    QString added;
+    if (end > 0 && !isLineBreak(t.at(end - 1)))
+        added += eol;
+    added += QLatin1Char('[') + sec + QLatin1Char(']') + eol + entry + eol;
+    return t.replaced(end, end, added);
+}
+
+QByteArray withoutKey(const QByteArray &file, const QString &section, const QString &key)
+{
+    const Text t(file);
+    const QString sec = trimmedBlanks(section);
+    const QString name = trimmedBlanks(key);
+    // Unlike a read, every section of the name is searched.
+    bool inside = sec.isEmpty();
+    for (qsizetype pos = 0; pos < t.size();) {
+        const Line line = lineAt(t, pos);
+        pos = line.next;
+        const Parsed p = parse(t, line);
+        if (p.kind == Kind::Section)
+            inside = t.spells(p.nameFrom, p.nameTo, sec);
+        else if (inside && p.kind == Kind::Key && t.spells(p.nameFrom, p.nameTo, name))
+            return t.replaced(line.start, line.next, QString());
+    }
+    return file;
+}
+
+namespace {
+
+enum class State { Missing, Read, TooLarge, Unreadable };
+
+struct Loaded
+{
+    State state = State::Missing;
+    QByteArray bytes;
+};
+
+Loaded load(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (!info.isFile())
+        return {State::Unreadable, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {State::Unreadable, {}};
+    if (file.size() > maxFileSize)
+        return {State::TooLarge, {}};
+    // Bounded even when the size lies (a growing file).
+    QByteArray bytes = file.read(maxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {State::Unreadable, {}};
+    if (bytes.size() > maxFileSize)
+        return {State::TooLarge, {}};
+    return {State::Read, bytes};
+}
+
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    // A temporary file beside the target, flushed to disk, then renamed over
+    // it: a crash or a full disk never leaves a half-written file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// A name for a file too large to parse, so that it is kept and not overwritten.
+std::optional<QString> asideName(const QString &path)
+{
+    const QString base = path + QStringLiteral(".too-large");
+    if (!QFileInfo::exists(base))
+        return base;
+    for (int i = 1; i < 1000; ++i) {
+        const QString name = base + QLatin1Char('.') + QString::number(i);
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    return std::nullopt;
+}
+
+AppError unableToWrite(const QString &path)
+{
+    return AppError(QStringLiteral("Unable to write to %1").arg(path));
+}
+
+} // namespace
+
+QString readString(const QString &path, const QString &section, const QString &key, const QString &def)
+{
+    const Loaded l = load(path);
+    return readValue(l.state == State::Read ? l.bytes : QByteArray(), section, key, def);
+}
+
+void writeString(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    const Loaded l = load(path);
+    switch (l.state) {
+    case State::Unreadable:
+        throw unableToWrite(path);
+    case State::TooLarge: {
+        const auto aside = asideName(path);
+        if (!aside || !QFile::rename(path, *aside))
+            throw unableToWrite(path);
+        if (!replaceFile(path, withValue(QByteArray(), section, key, value))) {
+            QFile::rename(*aside, path);
+            throw unableToWrite(path);
+        }
+        return;
+    }
+    case State::Missing:
+    case State::Read: {
+        const QByteArray out = withValue(l.bytes, section, key, value);
+        if (l.state == State::Read && out == l.bytes)
+            return;
+        if (!replaceFile(path, out))
+            throw unableToWrite(path);
+        return;
+    }
+    }
+}
+
+bool deleteKey(const QString &path, const QString &section, const QString &key)
+{
+    const Loaded l = load(path);
+    if (l.state == State::Unreadable)
+        return false;
+    if (l.state != State::Read)
+        return true; // nothing readable holds the key
+    const QByteArray out = withoutKey(l.bytes, section, key);
+    return out == l.bytes || replaceFile(path, out);
+}
+
+} // namespace profile
