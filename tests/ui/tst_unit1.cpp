@@ -1,0 +1,598 @@
+// The main window and the tray: layout, banners, both menus, minimise and
+// restore, the start-up visibility, and the settings file's load and save.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+// After the standard headers: the global tm hides struct tm.
+#include "app/globals.h"
+#include "platform/timer.h"
+#include "settings/persistence.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
+#include "ui/unit4.h"
+#include "ui/weblinks.h"
+#include "ui_fakes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList captions(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        out << a->text();
+    return out;
+}
+
+QAction *item(const QString &name)
+{
+    const std::map<QString, QAction *> items = {
+        {u"N1"_s, Form1->N1}, {u"N2"_s, Form1->N2}, {u"N3"_s, Form1->N3}, {u"N4"_s, Form1->N4},
+        {u"N5"_s, Form1->N5}, {u"N6"_s, Form1->N6}, {u"N7"_s, Form1->N7}, {u"N8"_s, Form1->N8},
+        {u"N9"_s, Form1->N9}, {u"N10"_s, Form1->N10}};
+    return items.at(name);
+}
+
+TImage *banner(int n)
+{
+    return std::array{Form1->Image1, Form1->Image2, Form1->Image3, Form1->Image4}.at(n - 1);
+}
+
+} // namespace
+
+class TestUnit1 : public QObject
+{
+    Q_OBJECT
+
+private:
+    // One run of the program: a temporary program folder, fakes, the four
+    // windows created from the file (if any), and Form1 shown as start-up does.
+    void start(const std::optional<QString> &ini = std::nullopt, bool trayHost = true)
+    {
+        stop();
+        TForm1::setTrayAvailableProbe([trayHost] { return trayHost; });
+        if (ini)
+            QVERIFY(writeTextFile(iniPath(), *ini));
+        m_fakes = std::make_unique<FakePlatform>(m_dir->path());
+        m_windows = std::make_unique<ProgramWindows>(m_fakes->platform);
+        Form1->show();
+    }
+    void stop()
+    {
+        m_windows.reset();
+        m_fakes.reset();
+    }
+    QString iniPath() const { return m_dir->path() + u"/fass.ini"_s; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_fakes;
+    std::unique_ptr<ProgramWindows> m_windows;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        napom = zvuk = false;
+        tm = 0;
+    }
+    void cleanup()
+    {
+        stop();
+        TForm1::setTrayAvailableProbe({});
+        m_dir.reset();
+    }
+
+    void layoutMatchesTheDesign_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("box");
+        QTest::newRow("Label1") << u"Label1"_s << QRect(8, 101, 145, 36);
+        QTest::newRow("Image1") << u"Image1"_s << QRect(8, 131, 145, 39);
+        QTest::newRow("Image2") << u"Image2"_s << QRect(167, 8, 198, 61);
+        QTest::newRow("Image3") << u"Image3"_s << QRect(167, 75, 198, 134);
+        QTest::newRow("Image4") << u"Image4"_s << QRect(8, 176, 145, 33);
+        QTest::newRow("DateTimePicker1") << u"DateTimePicker1"_s << QRect(8, 8, 145, 21);
+        QTest::newRow("ComboBox1") << u"ComboBox1"_s << QRect(8, 35, 145, 21);
+        QTest::newRow("Edit1") << u"Edit1"_s << QRect(8, 8, 146, 21);
+        QTest::newRow("Button4") << u"Button4"_s << QRect(8, 62, 146, 33);
+    }
+    void layoutMatchesTheDesign()
+    {
+        QFETCH(QString, control);
+        QFETCH(QRect, box);
+        start(u"[komp]\r\nedit=1\r\n"_s);
+        const std::map<QString, QWidget *> widgets = {
+            {u"Label1"_s, Form1->Label1}, {u"Image1"_s, Form1->Image1}, {u"Image2"_s, Form1->Image2},
+            {u"Image3"_s, Form1->Image3}, {u"Image4"_s, Form1->Image4},
+            {u"DateTimePicker1"_s, Form1->DateTimePicker1}, {u"ComboBox1"_s, Form1->ComboBox1},
+            {u"Edit1"_s, Form1->Edit1}, {u"Button4"_s, Form1->Button4}};
+        QCOMPARE(widgets.at(control)->geometry(), box);
+    }
+
+    void windowIsFixedWithoutMaximiseAndTabsInOrder()
+    {
+        start(u"[komp]\r\nedit=1\r\ndatatime=1\r\n"_s);
+        QCOMPARE(Form1->windowTitle(), u"Ноктавель"_s);
+        QCOMPARE(Form1->minimumSize(), QSize(373, 218));
+        QCOMPARE(Form1->maximumSize(), QSize(373, 218));
+        QVERIFY(!(Form1->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(Form1->font().family(), u"Tahoma"_s);
+        QCOMPARE(Form1->font().pixelSize(), 11);
+        QVERIFY(Form1->Label1->font().bold());
+        QCOMPARE(Form1->Label1->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
+        // Image1 lies over the bottom of Label1 and must be the one drawn on top.
+        QCOMPARE(Form1->childAt(20, 133), Form1->Image1);
+        QCOMPARE(Form1->ComboBox1->placeholderText(), u"Действие"_s);
+        QCOMPARE(Form1->Edit1->placeholderText(), u"Через (время в минутах)"_s);
+        QVERIFY(!Form1->ComboBox1->isEditable());
+        QCOMPARE(Form1->DateTimePicker1->nextInFocusChain(), Form1->ComboBox1);
+        QCOMPARE(Form1->ComboBox1->nextInFocusChain(), Form1->Edit1);
+        QCOMPARE(Form1->Edit1->nextInFocusChain(), Form1->Button4);
+        QCOMPARE(TForm1::memo4Text().size(), 3);
+        QCOMPARE(Form1->memo3Text(), QString());
+    }
+
+    void edit1TypingTakesDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint32>("seconds");
+        QTest::newRow("digits") << u"15"_s << u"15"_s << 900;
+        QTest::newRow("letters and signs dropped") << u"a1-b2 ."_s << u"12"_s << 720;
+        QTest::newRow("nothing but letters") << u"abc"_s << QString() << 0;
+    }
+    void edit1TypingTakesDigitsOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(qint32, seconds);
+        start(u"[komp]\r\nedit=1\r\n"_s);
+        QTest::keyClicks(Form1->Edit1, typed);
+        QCOMPARE(Form1->Edit1->text(), text);
+        QCOMPARE(tm, seconds);
+        QVERIFY(m_fakes->messages->errors.isEmpty());
+    }
+
+    void pastedTextIsTakenAndABadNumberIsReported()
+    {
+        start(u"[komp]\r\nedit=1\r\n"_s);
+        QApplication::clipboard()->setText(u"7x"_s);
+        Form1->Edit1->setFocus();
+        QTest::keySequence(Form1->Edit1, QKeySequence::Paste);
+        if (Form1->Edit1->text().isEmpty())
+            QSKIP("no clipboard on this platform");
+        QCOMPARE(Form1->Edit1->text(), u"7x"_s);
+        // The user's change goes through the guarded handler: shown, not fatal.
+        QCOMPARE(m_fakes->messages->errors.size(), 1);
+        QVERIFY(m_fakes->messages->errors.first().contains(u"7x"_s));
+        QCOMPARE(tm, 0);
+    }
+
+    void bannersHaveTheirPicturesTooltipsAndLinks_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("Image1") << 1 << u":/images/image1.png"_s << QByteArray("png") << QSize(168, 60)
+                                << u"Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"_s << image1Url();
+        QTest::newRow("Image2") << 2 << u":/images/image2.png"_s << QByteArray("png") << QSize(1038, 222)
+                                << u"Хочешь зарабатать ? Есть работа для когото тогда тебе сюда .."_s << image2Url();
+        QTest::newRow("Image3") << 3 << u":/images/image3.jpg"_s << QByteArray("jpeg") << QSize(302, 189)
+                                << u"это лучшие скидки и акции..."_s << image3Url();
+        QTest::newRow("Image4") << 4 << u":/images/image4.jpg"_s << QByteArray("jpeg") << QSize(496, 168)
+                                << u"Хочешь увидеть свою рекламу в программах пиши сюда..."_s << feedbackPageUrl();
+    }
+    void bannersHaveTheirPicturesTooltipsAndLinks()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, size);
+        QFETCH(QString, tooltip);
+        QFETCH(QUrl, url);
+        QImageReader reader(file);
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(reader.size(), size);
+
+        start();
+        TImage *image = banner(n);
+        QCOMPARE(image->picture().size(), size);
+        QCOMPARE(image->toolTip(), tooltip);
+        QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(image->width() - 2, image->height() - 2));
+        QCOMPARE(m_fakes->links->opened, QList<QUrl>{url});
+        // A press that ends outside the banner is no click.
+        QTest::mousePress(image, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(image->width() + 5, 3));
+        QCOMPARE(m_fakes->links->opened.size(), 1);
+    }
+
+    void programIconHasBothSizes()
+    {
+        QCOMPARE(QImageReader(u":/images/noktavel.png"_s).size(), QSize(48, 48));
+        QVERIFY(QImageReader(u":/images/noktavel.svg"_s).canRead() || QFile::exists(u":/images/noktavel.svg"_s));
+        start();
+        QVERIFY(!Form1->TrayIcon1->icon().isNull());
+        QCOMPARE(Form1->TrayIcon1->contextMenu(), Form1->PopupMenu1);
+        QCOMPARE(Form1->TrayIcon1->toolTip(), u"Ноктавель"_s);
+    }
+
+    void menusHoldTheirItemsInOrder()
+    {
+        start();
+        QCOMPARE(captions(Form1->PopupMenu1),
+                 (QStringList{u"Открыть ноктавель"_s, u"Отмена действия"_s, u"Настройки"_s, u"Выход"_s}));
+        QCOMPARE(Form1->PopupMenu1->actions(), (QList<QAction *>{Form1->N1, Form1->N4, Form1->N2, Form1->N3}));
+        QCOMPARE(captions(Form1->PopupMenu2),
+                 (QStringList{u"Проверить обновления"_s, u"Отмена действия"_s, u"Обратная связь"_s,
+                              u"О программе"_s, u"Настройки"_s, u"Выход"_s}));
+        QCOMPARE(Form1->PopupMenu2->actions(),
+                 (QList<QAction *>{Form1->N5, Form1->N9, Form1->N7, Form1->N10, Form1->N6, Form1->N8}));
+    }
+
+    void rightClickInTheWindowPopsUpTheContextMenu()
+    {
+        start();
+        QVERIFY(!Form1->PopupMenu2->isVisible());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(160, 215), Form1->mapToGlobal(QPoint(160, 215)));
+        QApplication::sendEvent(Form1, &event);
+        QVERIFY(Form1->PopupMenu2->isVisible());
+        Form1->PopupMenu2->hide();
+    }
+
+    void cancelItemsStopTheCountdown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tray menu N4") << u"N4"_s;
+        QTest::newRow("context menu N9") << u"N9"_s;
+    }
+    void cancelItemsStopTheCountdown()
+    {
+        QFETCH(QString, name);
+        start(u"[komp]\r\nedit=1\r\n"_s);
+        QTest::keyClicks(Form1->Edit1, u"5"_s);
+        QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+        Form1->timer1Timer();
+        QVERIFY(Form1->timer1->enabled());
+        QCOMPARE(Form1->Label1->text(), u"Выполнение через: 4 минут"_s);
+
+        item(name)->trigger();
+        QVERIFY(!Form1->timer1->enabled());
+        QVERIFY(Form1->Button4->isEnabled());
+        QCOMPARE(Form1->Label1->text(), u"Статус выполнения: откл"_s);
+        QCOMPARE(Form1->TrayIcon1->toolTip(), u"Ноктавель"_s);
+    }
+
+    void settingsAndAboutAreShownModelessOnce_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("about");
+        QTest::newRow("Настройки twice from the context menu") << u"N6"_s << u"N6"_s << false;
+        QTest::newRow("Настройки from the tray, then the context menu") << u"N2"_s << u"N6"_s << false;
+        QTest::newRow("О программе twice") << u"N10"_s << u"N10"_s << true;
+    }
+    void settingsAndAboutAreShownModelessOnce()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, about);
+        start();
+        QWidget *window = about ? static_cast<QWidget *>(Form4) : static_cast<QWidget *>(Form2);
+        const auto countOpen = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += w->isVisible() && (qobject_cast<TForm2 *>(w) || qobject_cast<TForm4 *>(w));
+            return n;
+        };
+        item(first)->trigger();
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        QVERIFY(Form1->isEnabled());
+        window->setWindowState(Qt::WindowMinimized);
+        item(second)->trigger();
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        QCOMPARE(countOpen(), 1);
+        QVERIFY(m_fakes->messages->errors.isEmpty());
+    }
+
+    void updateCheckComparesWithMemo4_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("newsOpened");
+        QTest::newRow("1 and a line break is 3 characters: no update") << u"1\n"_s << false;
+        QTest::newRow("12 and a line break is 4 characters: update") << u"12\n"_s << true;
+    }
+    void updateCheckComparesWithMemo4()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, newsOpened);
+        start();
+        m_fakes->http->body = reply;
+        Form1->N5->trigger();
+        QCOMPARE(Form1->memo3Text(), withCrLfBreaks(reply));
+        QCOMPARE(m_fakes->links->opened, newsOpened ? QList<QUrl>{newsPageUrl()} : QList<QUrl>{});
+        QCOMPARE(m_fakes->messages->messages,
+                 newsOpened ? QStringList{} : QStringList{u"Обновлений нет!"_s});
+    }
+
+    void feedbackItemOpensTheFeedbackPage()
+    {
+        start();
+        Form1->N7->trigger();
+        QCOMPARE(m_fakes->links->opened, QList<QUrl>{feedbackPageUrl()});
+    }
+
+    void minimiseGoesToTheTrayAndComesBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Открыть ноктавель") << u"N1"_s;
+        QTest::newRow("double click on the icon") << u"double click"_s;
+    }
+    void minimiseGoesToTheTrayAndComesBack()
+    {
+        QFETCH(QString, how);
+        start();
+        QVERIFY(!Form1->TrayIcon1->isVisible());
+        Form1->setWindowState(Qt::WindowMinimized);
+        QVERIFY(Form1->TrayIcon1->isVisible());
+        QVERIFY(Form1->isHidden());
+        QVERIFY(Form1->isMinimized());
+
+        // A single click on the icon restores nothing.
+        Q_EMIT Form1->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(Form1->isHidden());
+
+        if (how == u"N1"_s)
+            Form1->N1->trigger();
+        else
+            Q_EMIT Form1->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->isMinimized());
+        QVERIFY(!Form1->TrayIcon1->isVisible());
+    }
+
+    void minimiseWithTheIconAlreadyShownKeepsIt()
+    {
+        start(u"[komp]\r\ntray=1\r\n"_s);
+        QVERIFY(Form1->TrayIcon1->isVisible());
+        Form1->setWindowState(Qt::WindowMinimized);
+        QVERIFY(Form1->isHidden());
+        QVERIFY(Form1->TrayIcon1->isVisible());
+    }
+
+    void openWhileShownHidesTheIcon()
+    {
+        start(u"[komp]\r\ntray=1\r\n"_s);
+        Form1->N1->trigger();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->TrayIcon1->isVisible());
+        QCOMPARE(Form1->windowState() & Qt::WindowMinimized, Qt::WindowNoState);
+    }
+
+    void withoutATrayHostMinimiseKeepsTheWindow()
+    {
+        start(std::nullopt, /*trayHost=*/false);
+        Form1->setWindowState(Qt::WindowMinimized);
+        QVERIFY(!Form1->isHidden());
+        QVERIFY(Form1->isMinimized());
+        QVERIFY(!Form1->TrayIcon1->isVisible());
+    }
+
+    void trayHostIsAskedAtEachMinimise()
+    {
+        // A panel that comes up after start-up must still be used.
+        bool host = false;
+        start();
+        TForm1::setTrayAvailableProbe([&host] { return host; });
+        Form1->setWindowState(Qt::WindowMinimized);
+        QVERIFY(!Form1->isHidden());
+        Form1->setWindowState(Qt::WindowNoState);
+        host = true;
+        Form1->setWindowState(Qt::WindowMinimized);
+        QVERIFY(Form1->isHidden());
+    }
+
+    void startUpVisibility_data()
+    {
+        QTest::addColumn<QString>("ini"); // empty: no file
+        QTest::addColumn<bool>("trayHost");
+        QTest::addColumn<bool>("timer2");
+        QTest::addColumn<bool>("icon");
+        QTest::addColumn<bool>("shownAfterTick");
+        QTest::newRow("no file: shown, no icon, Timer2 off") << QString() << true << false << false << true;
+        QTest::newRow("t2 true, form missing: stays shown")
+            << u"[komp]\r\nt2=1\r\n"_s << true << true << false << true;
+        QTest::newRow("t2 false, form false: Timer2 never fires")
+            << u"[komp]\r\nt2=0\r\nform=0\r\n"_s << true << false << false << true;
+        QTest::newRow("t2 true, form false, tray false: hidden with no icon")
+            << u"[komp]\r\nt2=1\r\nform=0\r\ntray=0\r\n"_s << true << true << false << false;
+        QTest::newRow("start in the tray as the program writes it")
+            << u"[komp]\r\ntray=1\r\nform=0\r\nt2=1\r\n"_s << true << true << true << false;
+        QTest::newRow("start in the tray without a tray host: stays shown")
+            << u"[komp]\r\ntray=1\r\nform=0\r\nt2=1\r\n"_s << false << true << true << true;
+    }
+    void startUpVisibility()
+    {
+        QFETCH(QString, ini);
+        QFETCH(bool, trayHost);
+        QFETCH(bool, timer2);
+        QFETCH(bool, icon);
+        QFETCH(bool, shownAfterTick);
+        start(ini.isEmpty() ? std::nullopt : std::optional<QString>(ini), trayHost);
+        QCOMPARE(Form1->Timer2->enabled(), timer2);
+        QCOMPARE(Form1->TrayIcon1->isVisible(), icon);
+        QVERIFY(Form1->isVisible());
+        if (timer2) {
+            // The real tick, about a second after creation.
+            QSignalSpy ticks(Form1->Timer2, &Timer::timeout);
+            QVERIFY(ticks.wait(5000));
+            QVERIFY(!Form1->Timer2->enabled());
+        }
+        QCOMPARE(Form1->isVisible(), shownAfterTick);
+        QCOMPARE(Form1->TrayIcon1->isVisible(), icon);
+        QVERIFY(m_fakes->messages->errors.isEmpty());
+    }
+
+    void loadRestoresTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<bool>("minutesMode");
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<qint32>("seconds");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QTime>("picked");
+        QTest::addColumn<bool>("countdownRuns");
+        QTest::newRow("no file: neither input, Выключение")
+            << QString() << false << QString() << 0 << 0 << QTime(0, 0) << false;
+        QTest::newRow("minutes mode with minutes, restart, autostart of the countdown")
+            << u"[time]\r\ncherez=15\r\n[zadacha]\r\nproba=1\r\ntimer=1\r\n[komp]\r\nedit=1\r\ndatatime=0\r\n"_s
+            << true << u"15"_s << 900 << 1 << QTime(0, 0) << true;
+        QTest::newRow("clock mode: the stored minutes add 2 seconds")
+            << u"[time]\r\ncherez=3\r\nv=7:30:15\r\n[zadacha]\r\nproba=2\r\n[komp]\r\nedit=0\r\ndatatime=1\r\n"_s
+            << false << u"3"_s << 182 << 2 << QTime(7, 30, 15) << false;
+        QTest::newRow("action -1: nothing selected")
+            << u"[zadacha]\r\nproba=-1\r\n[komp]\r\nedit=1\r\n"_s << true << QString() << 0 << -1 << QTime(0, 0)
+            << false;
+        QTest::newRow("action past the list: nothing selected")
+            << u"[zadacha]\r\nproba=3\r\n[komp]\r\nedit=1\r\n"_s << true << QString() << 0 << -1 << QTime(0, 0)
+            << false;
+    }
+    void loadRestoresTheMainWindow()
+    {
+        QFETCH(QString, ini);
+        QFETCH(bool, minutesMode);
+        QFETCH(QString, minutes);
+        QFETCH(qint32, seconds);
+        QFETCH(int, action);
+        QFETCH(QTime, picked);
+        QFETCH(bool, countdownRuns);
+        start(ini.isEmpty() ? std::nullopt : std::optional<QString>(ini));
+        const bool hasMode = !ini.contains(u"edit"_s) ? false : true;
+        QCOMPARE(Form1->Edit1->isEnabled(), minutesMode);
+        QCOMPARE(Form1->Edit1->isVisibleTo(Form1), minutesMode);
+        QCOMPARE(Form1->DateTimePicker1->isEnabled(), hasMode && !minutesMode);
+        QCOMPARE(Form1->DateTimePicker1->isVisibleTo(Form1), hasMode && !minutesMode);
+        QCOMPARE(Form1->Edit1->text(), minutes);
+        QCOMPARE(tm, seconds);
+        QCOMPARE(Form1->ComboBox1->currentIndex(), action);
+        QCOMPARE(Form1->DateTimePicker1->time(), picked);
+        QCOMPARE(Form1->timer1->enabled(), countdownRuns);
+        QVERIFY(Form1->Button4->isEnabled());
+        QVERIFY(m_fakes->messages->errors.isEmpty());
+    }
+
+    void aBadStoredMinutesTextStopsTheLoad()
+    {
+        start(u"[size]\r\nleft=40\r\n[time]\r\ncherez=12x\r\n[zadacha]\r\nproba=2\r\nnapominay=1\r\n"
+              "[komp]\r\nedit=1\r\ndatatime=0\r\nt2=0\r\n"_s);
+        QCOMPARE(m_fakes->messages->errors.size(), 1);
+        QVERIFY(m_fakes->messages->errors.first().contains(u"12x"_s));
+        // Steps before the minutes ran, those after it did not.
+        QCOMPARE(Form1->x(), 40);
+        QVERIFY(Form1->Edit1->isEnabled());
+        QCOMPARE(Form1->Edit1->text(), u"12x"_s);
+        QCOMPARE(tm, 0);
+        QCOMPARE(Form1->ComboBox1->currentIndex(), -1);
+        QVERIFY(!napom);
+        QVERIFY(Form1->DateTimePicker1->isEnabled());
+        QVERIFY(Form1->Timer2->enabled());
+    }
+
+    void closeSavesAndTheNextStartRestores_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("fromTheTray");
+        QTest::newRow("Выход in the context menu") << u"N8"_s << false;
+        QTest::newRow("Выход in the tray menu while in the tray") << u"N3"_s << true;
+        QTest::newRow("the close box") << u"close"_s << false;
+    }
+    void closeSavesAndTheNextStartRestores()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, fromTheTray);
+        start(u"[komp]\r\nedit=1\r\n"_s);
+        Form1->move(120, 80);
+        QTest::keyClicks(Form1->Edit1, u"25"_s);
+        Form1->ComboBox1->setCurrentIndex(2);
+        Form2->setCheckBox(1, true); // minutes mode
+        Form2->setCheckBox(2, true); // remember the minutes
+        Form2->setCheckBox(7, true); // remember the action
+        Form2->setCheckBox(5, true); // reminder
+        Form2->setCheckBox(8, true); // start in the tray
+        if (fromTheTray) {
+            Form1->setWindowState(Qt::WindowMinimized);
+            QVERIFY(Form1->isHidden());
+        }
+
+        if (how == u"close"_s)
+            QVERIFY(Form1->closeMainWindow());
+        else
+            item(how)->trigger();
+        QVERIFY(!Form1->isVisible());
+        const QString saved = readTextFile(iniPath());
+        QVERIFY2(saved.contains(u"cherez=25"_s), qPrintable(saved));
+        QVERIFY(saved.contains(u"proba=2"_s));
+        QVERIFY(saved.contains(u"left=120"_s));
+
+        start();
+        QCOMPARE(Form1->pos(), QPoint(120, 80));
+        QVERIFY(Form1->Edit1->isEnabled());
+        QCOMPARE(Form1->Edit1->text(), u"25"_s);
+        QCOMPARE(tm, 1500);
+        QCOMPARE(Form1->ComboBox1->currentIndex(), 2);
+        QVERIFY(napom);
+        QVERIFY(Form1->TrayIcon1->isVisible());
+        QVERIFY(Form1->Timer2->enabled());
+        for (int n = 1; n <= 8; ++n)
+            QCOMPARE(Form2->checkBox(n), n == 1 || n == 2 || n == 5 || n == 7 || n == 8);
+    }
+
+    void aRefusedSaveKeepsTheProgramRunning()
+    {
+        start(u"[komp]\r\nedit=1\r\n"_s);
+        // The settings file's name taken by a folder: the save cannot write it.
+        QFile::remove(iniPath());
+        QVERIFY(QDir(m_dir->path()).mkdir(u"fass.ini"_s));
+        QVERIFY(!Form1->closeMainWindow());
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(m_fakes->messages->errors.size(), 1);
+        QVERIFY2(m_fakes->messages->errors.first().startsWith(u"Unable to write to "_s),
+                 qPrintable(m_fakes->messages->errors.first()));
+        Form1->N8->trigger();
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(m_fakes->messages->errors.size(), 2);
+
+        // Once the file can be written again, the close goes through.
+        QVERIFY(QDir(m_dir->path()).rmdir(u"fass.ini"_s));
+        QVERIFY(Form1->closeMainWindow());
+        QVERIFY(QFile::exists(iniPath()));
+    }
+};
+
+QTEST_MAIN(TestUnit1)
+#include "tst_unit1.moc"
