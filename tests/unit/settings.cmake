@@ -1,6 +1,6 @@
 # The settings file: the profile reader/writer, TIniFile and the load and save.
 set(NK_SETTINGS_DATA "${CMAKE_CURRENT_LIST_DIR}/../data/settings")
-foreach(t tst_profile tst_inifile)
+foreach(t tst_profile tst_inifile tst_persistence)
     nk_add_test(NAME ${t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}.cpp LIBS nk_settings LABELS unit settings)
     target_compile_definitions(${t} PRIVATE NK_SETTINGS_DATA="${NK_SETTINGS_DATA}")
 endforeach()
