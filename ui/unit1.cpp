@@ -154,6 +154,8 @@ TForm1::TForm1(QWidget *parent)
     ComboBox1->addItems({QStringLiteral("Выключение"), QStringLiteral("Перезагрузка"),
                          QStringLiteral("Спящий режим")});
     ComboBox1->setPlaceholderText(QStringLiteral("Действие"));
+    // Nothing chosen until the load picks the stored action.
+    ComboBox1->setCurrentIndex(-1);
 
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(8, 8, 146, 21);

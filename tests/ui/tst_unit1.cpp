@@ -145,9 +145,18 @@ private Q_SLOTS:
         QCOMPARE(Form1->ComboBox1->placeholderText(), u"Действие"_s);
         QCOMPARE(Form1->Edit1->placeholderText(), u"Через (время в минутах)"_s);
         QVERIFY(!Form1->ComboBox1->isEditable());
-        QCOMPARE(Form1->DateTimePicker1->nextInFocusChain(), Form1->ComboBox1);
-        QCOMPARE(Form1->ComboBox1->nextInFocusChain(), Form1->Edit1);
-        QCOMPARE(Form1->Edit1->nextInFocusChain(), Form1->Button4);
+        // Tab order, counting a control's inner parts (the picker's edit) as the control.
+        const QList<QWidget *> inputs{Form1->DateTimePicker1, Form1->ComboBox1, Form1->Edit1, Form1->Button4};
+        QList<QWidget *> order;
+        QWidget *w = Form1->DateTimePicker1;
+        do {
+            for (QWidget *input : inputs) {
+                if ((w == input || input->isAncestorOf(w)) && !order.contains(input))
+                    order << input;
+            }
+            w = w->nextInFocusChain();
+        } while (w != Form1->DateTimePicker1);
+        QCOMPARE(order, inputs);
         QCOMPARE(TForm1::memo4Text().size(), 3);
         QCOMPARE(Form1->memo3Text(), QString());
     }
