@@ -1,22 +1,188 @@
 #include "ui/unit3.h"
 
+#include "app/globals.h"
+#include "engine/apperror.h"
+#include "engine/countdown.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "platform/timer.h"
+#include "settings/persistence.h"
+#include "ui/handler.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QFont pixelFont(int pixels)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void makeGreen(QLabel *label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    label->setPalette(palette);
+}
+
+} // namespace
 
 TForm3::TForm3(QWidget *parent)
     : QWidget(parent)
 {
+    // A fixed dialog frame with a title and nothing else: no close box, no
+    // system menu. The buttons and the auto-continue are the only ways out.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Напоминание"));
+    setFixedSize(216, 154);
+    setFont(pixelFont(11));
+
     Label1 = new QLabel(QStringLiteral("Выполнение задачи через: 2 минуты "), this);
     Label1->move(8, 8);
+    QFont underlined = Label1->font();
+    underlined.setUnderline(true);
+    Label1->setFont(underlined);
+    makeGreen(Label1);
+    Label1->adjustSize();
+
+    Label2 = new QLabel(QStringLiteral("State"), this);
+    Label2->move(7, 33);
+    QFont bold = Label2->font();
+    bold.setBold(true);
+    Label2->setFont(bold);
+    makeGreen(Label2);
+    Label2->adjustSize();
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Выполнение: "), this);
+    GroupBox1->setGeometry(4, 64, 200, 81);
+
+    // Neither button is the default: a stray Enter must not cancel or continue.
+    Button1 = new QPushButton(QStringLiteral("Продолжить"), GroupBox1);
+    Button1->setGeometry(8, 32, 73, 25);
+    Button1->setAutoDefault(false);
+    Button2 = new QPushButton(QStringLiteral("Отменить"), GroupBox1);
+    Button2->setGeometry(118, 32, 73, 25);
+    Button2->setAutoDefault(false);
+
+    Timer1 = new Timer(this);
+
+    setAlphaBlendValue(200);
+
+    connect(Timer1, &Timer::timeout, this, guarded([this] { Timer1Timer(); }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
+}
+
+TForm3::~TForm3() = default;
+
+SoundPlayer &TForm3::MediaPlayer1() const
+{
+    SoundPlayer *player = platform().soundPlayer.get();
+    if (!player)
+        throw AppError(QStringLiteral("No MCI device open"));
+    return *player;
+}
+
+void TForm3::setLabel2(const QString &text)
+{
+    Label2->setText(text);
+    Label2->adjustSize();
+}
+
+void TForm3::setAlphaBlendValue(int byte)
+{
+    setWindowOpacity(static_cast<quint8>(byte) / 255.0);
+}
+
+int TForm3::alphaBlendValue() const
+{
+    // The settings window may set the opacity directly; the window's own
+    // value is the one truth.
+    return qRound(windowOpacity() * 255);
 }
 
 void TForm3::FormCreate()
 {
+    // Nothing is opened here, and the file may not exist until the first showing.
+    MediaPlayer1().setFileName(platform().programFolder() + QStringLiteral("/ba.mp3"));
 }
 
 void TForm3::Show()
 {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    // A failing FormShow leaves the window stalled, but it is shown all the
+    // same, after its error box.
+    runGuarded([this] { FormShow(); });
+    // The headline was set from outside; the label fits itself to it.
+    Label1->adjustSize();
     show();
     raise();
     activateWindow();
+}
+
+void TForm3::FormShow()
+{
+    // Opened by name at every showing, so a replaced file is the one played.
+    MediaPlayer1().open();
+    til = 60;
+    Timer1->setEnabled(true);
+    if (zvuk)
+        MediaPlayer1().play();
+    if (Form2)
+        setAlphaBlendValue(static_cast<SettingsWindowSettings *>(Form2)->trackBar1Position());
+}
+
+void TForm3::Timer1Timer()
+{
+    if (til != 0) {
+        --til;
+        setLabel2(QStringLiteral("Автопродолжение через: %1 сек").arg(til));
+        return;
+    }
+    // The 61st tick: nobody answered, so the countdown goes on.
+    Form1->setTimer1Enabled(true);
+    Timer1->setEnabled(false);
+    MediaPlayer1().stop();
+    MediaPlayer1().close();
+    close();
+}
+
+void TForm3::Button1Click()
+{
+    Form1->setTimer1Enabled(true);
+    Timer1->setEnabled(false);
+    // Left open on purpose: the next showing's open closes it first.
+    MediaPlayer1().stop();
+    close();
+}
+
+void TForm3::Button2Click()
+{
+    Timer1->setEnabled(false);
+    // Off whatever happened meanwhile, e.g. a menu's cancel and restart.
+    Form1->setTimer1Enabled(false);
+    Form1->setStatusText(CountdownTexts::idleStatus());
+    close();
+    Form1->setButton4Enabled(true);
+    Form1->setTrayHint(CountdownTexts::idleTrayHint());
+    MediaPlayer1().stop();
+    MediaPlayer1().close();
+}
+
+void TForm3::closeEvent(QCloseEvent *event)
+{
+    // Closing only hides: a close that does not come through the buttons
+    // leaves the count and the sound running, and the auto-continue still comes.
+    event->accept();
 }

@@ -1,0 +1,163 @@
+#include "platform/sound_qt.h"
+
+#include "engine/apperror.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMediaPlayer>
+#include <QPluginLoader>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <cerrno>
+
+namespace {
+
+QString noDeviceOpen()
+{
+    return QStringLiteral("No MCI device open");
+}
+
+// The system's text for a failed open, as the file system reports it.
+QString openErrorText(const QString &fileName, const QFile &file)
+{
+    // Qt words this case itself; the system's own text reads like the others.
+    if (QFileInfo(fileName).isDir())
+        return qt_error_string(EISDIR);
+    const QString text = file.errorString();
+    return text.isEmpty() ? QStringLiteral("Unknown error code") : text;
+}
+
+} // namespace
+
+QtSoundPlayer::QtSoundPlayer() = default;
+
+QtSoundPlayer::~QtSoundPlayer()
+{
+    // A device still open at exit is closed with the player.
+    close();
+}
+
+void QtSoundPlayer::setFileName(const QString &fileName)
+{
+    m_fileName = fileName;
+}
+
+QString QtSoundPlayer::fileName() const
+{
+    return m_fileName;
+}
+
+bool QtSoundPlayer::backendAvailable()
+{
+    // Mirrors how Qt 6.4 picks its backend: QT_MEDIA_BACKEND when set, else
+    // one of the plugins found under <library path>/multimedia. Qt aborts when
+    // the one it picks does not load, so without the variable every plugin
+    // found must load.
+    const QString wanted = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    QStringList found;
+    QStringList loadable;
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    for (const QString &libraryPath : libraryPaths) {
+        const QDir dir(libraryPath + QStringLiteral("/multimedia"));
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+        for (const QString &file : files) {
+            QPluginLoader loader(dir.filePath(file));
+            const QJsonObject meta = loader.metaData();
+            if (meta.value(QStringLiteral("IID")).toString()
+                != QStringLiteral("org.qt-project.Qt.QPlatformMediaPlugin"))
+                continue;
+            const QJsonArray keys =
+                meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            const bool loads = loader.load();
+            for (const auto &key : keys) {
+                found << key.toString();
+                if (loads)
+                    loadable << key.toString();
+            }
+        }
+    }
+    if (!wanted.isEmpty())
+        return loadable.contains(wanted);
+    return !found.isEmpty() && found.size() == loadable.size();
+}
+
+bool QtSoundPlayer::ensureMedia()
+{
+    if (m_media == Media::NotTried) {
+        if (!backendAvailable()) {
+            m_media = Media::Missing;
+        } else {
+            m_player = std::make_unique<QMediaPlayer>();
+            m_output = new QAudioOutput(m_player.get());
+            m_player->setAudioOutput(m_output);
+            QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
+                             [this](QMediaPlayer::Error error, const QString &text) {
+                                 if (error != QMediaPlayer::NoError)
+                                     m_lastError = text;
+                             });
+            m_media = Media::Ready;
+        }
+    }
+    return m_media == Media::Ready;
+}
+
+void QtSoundPlayer::open()
+{
+    close();
+
+    // The media layer opens files in the background and reports later; the
+    // open itself must fail at once, with the system's text.
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(openErrorText(m_fileName, file));
+    file.close();
+
+    m_lastError.clear();
+    if (ensureMedia())
+        m_player->setSource(QUrl::fromLocalFile(m_fileName));
+    else
+        m_lastError = QStringLiteral("No multimedia backend could be loaded");
+    m_open = true;
+}
+
+void QtSoundPlayer::play()
+{
+    if (!m_open)
+        throw AppError(noDeviceOpen());
+    if (!m_player)
+        return;
+    // Played to its end, the sound starts again from the beginning.
+    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        m_player->setPosition(0);
+    m_player->play();
+}
+
+void QtSoundPlayer::stop()
+{
+    if (!m_open)
+        throw AppError(noDeviceOpen());
+    if (m_player)
+        m_player->stop();
+}
+
+void QtSoundPlayer::close()
+{
+    if (!m_open)
+        return;
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
+    m_open = false;
+}
+
+bool QtSoundPlayer::isPlaying() const
+{
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}

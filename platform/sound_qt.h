@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/sound.h"
+
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// The reminder's player over QtMultimedia. The media objects are made at the
+// first open(), never before: start-up does not pay for the media stack, and a
+// machine without a usable backend still starts. Without a backend, or without
+// a sound device, the player opens, plays and stops silently.
+class QtSoundPlayer final : public SoundPlayer
+{
+public:
+    QtSoundPlayer();
+    ~QtSoundPlayer() override;
+    QtSoundPlayer(const QtSoundPlayer &) = delete;
+    QtSoundPlayer &operator=(const QtSoundPlayer &) = delete;
+
+    void setFileName(const QString &fileName) override;
+    QString fileName() const override;
+    void open() override;
+    void play() override;
+    void stop() override;
+    void close() override;
+
+    bool isOpen() const { return m_open; }
+    bool isPlaying() const;
+    // The last error that playback stored instead of raising; empty when none.
+    QString lastError() const { return m_lastError; }
+
+    // Whether QtMultimedia would find a backend that loads. Asking Qt itself
+    // is not an option: Qt 6.4 aborts the process when none does.
+    static bool backendAvailable();
+
+private:
+    bool ensureMedia();
+
+    QString m_fileName;
+    bool m_open = false;
+    QString m_lastError;
+    enum class Media { NotTried, Ready, Missing };
+    Media m_media = Media::NotTried;
+    std::unique_ptr<QMediaPlayer> m_player;
+    QAudioOutput *m_output = nullptr; // owned by m_player
+};
