@@ -365,10 +365,19 @@ Found find(const Text &t, const QString &section, const QString &key)
     return f;
 }
 
+// The lines to insert at pos. A lone CR just before a LF would join it into
+// one CRLF and swallow the empty line that follows; end with CRLF there.
+QString insertion(const Text &t, qsizetype pos, const QString &text, const QString &eol)
+{
+    if (eol == QLatin1String("\r") && pos < t.size() && t.at(pos) == u'\n')
+        return text + QStringLiteral("\r\n");
+    return text + eol;
+}
+
 QByteArray insertedAfter(const Text &t, const Line &line, const QString &text, const QString &eol)
 {
     if (line.next > line.end)
-        return t.replaced(line.next, line.next, text + eol);
+        return t.replaced(line.next, line.next, insertion(t, line.next, text, eol));
     // The last line of a file without a final line end.
     return t.replaced(line.end, line.end, eol + text + eol);
 }
@@ -432,7 +441,7 @@ QByteArray withValue(const QByteArray &file, const QString &section, const QStri
     if (f.header)
         return insertedAfter(t, *f.header, entry, eol);
     if (f.section) // the nameless section, still empty: the file's start
-        return t.replaced(0, 0, entry + eol);
+        return t.replaced(0, 0, insertion(t, 0, entry, eol));
 
     const qsizetype end = t.size();
     QString added;

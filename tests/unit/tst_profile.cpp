@@ -151,6 +151,8 @@ private Q_SLOTS:
             << QByteArray("[a]\r\nx=1") << "b" << "k" << "1" << QByteArray("[a]\r\nx=1\r\n[b]\r\nk=1\r\n");
         QTest::newRow("lone CR file gets CR") << QByteArray("[a]\rx=1\r") << "a" << "k" << "2"
                                               << QByteArray("[a]\rx=1\rk=2\r");
+        QTest::newRow("a CR before an empty LF line does not swallow it")
+            << QByteArray("[a]\rx=1\r\n\n[b]\r") << "a" << "k" << "2" << QByteArray("[a]\rx=1\r\nk=2\r\n\n[b]\r");
         QTest::newRow("a write that changes nothing keeps every byte")
             << QByteArray("[a]\r\nk = 5   \r\n") << "A" << "K" << "5" << QByteArray("[a]\r\nk = 5   \r\n");
         QTest::newRow("CR LF in a value cannot add a section or key")
