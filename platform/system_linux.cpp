@@ -8,6 +8,7 @@
 #include "platform/messages_qt.h"
 #include "platform/platform.h"
 #include "platform/power_logind_linux.h"
+#include "platform/sound_qt.h"
 #include "platform/timefmt.h"
 
 #include <QCoreApplication>
@@ -32,5 +33,6 @@ std::unique_ptr<Platform> makeSystemPlatform()
     p->links = std::make_unique<DesktopLinkOpener>();
     p->launcher = std::make_unique<DetachedLauncher>();
     p->autostart = std::make_unique<XdgAutostart>();
+    p->soundPlayer = std::make_unique<QtSoundPlayer>(); // media stack loaded at the first open
     return p;
 }
