@@ -14,10 +14,12 @@ void LogindPower::powerOff()
 {
     request(QStringLiteral("PowerOff"), true);
 }
+
 void LogindPower::reboot()
 {
     request(QStringLiteral("Reboot"), true);
 }
+
 void LogindPower::suspend()
 {
     request(QStringLiteral("Suspend"), false);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/rebootsystem.h"
+
+// The table of the real Win32 functions behind RebootSystem and the sleep command.
+const win32::Functions &systemWin32Functions();
+
+// Shut-down and restart through ExitWindowsEx, sleep through rundll32; a
+// refused request writes "Ошибка" to standard output.
+class Win32Power final : public Win32ApiPower
+{
+public:
+    Win32Power();
+};
