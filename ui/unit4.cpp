@@ -73,11 +73,6 @@ void TForm4::Label3Click()
     openSiteRoot();
 }
 
-void TForm4::setPlacementOwner(QWidget *owner)
-{
-    m_owner = owner;
-}
-
 void TForm4::showEvent(QShowEvent *event)
 {
     if (!m_placed) {
@@ -89,7 +84,7 @@ void TForm4::showEvent(QShowEvent *event)
 
 void TForm4::centreOverOwner()
 {
-    QWidget *owner = m_owner ? m_owner.data() : static_cast<QWidget *>(Form1);
+    QWidget *owner = Form1;
     QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     QRect area = screen ? screen->availableGeometry() : QRect();
     // A hidden owner (in the tray) gives no place to centre over: use its screen.

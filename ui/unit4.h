@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -17,9 +16,6 @@ public:
 
     void Label3Click();
 
-    // The window it is centred over the first time; Form1 unless set.
-    void setPlacementOwner(QWidget *owner);
-
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
@@ -31,7 +27,6 @@ protected:
 private:
     void centreOverOwner();
 
-    QPointer<QWidget> m_owner;
     bool m_placed = false;
     bool m_label3Pressed = false;
 };

@@ -1,0 +1,154 @@
+#include "tinyhttpserver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int listenOnLoopback(quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// Waits up to 100 ms for fd to become readable.
+bool readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 100) > 0;
+}
+
+} // namespace
+
+TinyHttpServer::TinyHttpServer()
+{
+    m_listenFd = listenOnLoopback(m_port);
+    if (m_listenFd >= 0)
+        m_thread = std::thread([this] { run(); });
+}
+
+TinyHttpServer::~TinyHttpServer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+}
+
+QByteArray TinyHttpServer::hostAndPort() const
+{
+    return "127.0.0.1:" + QByteArray::number(m_port);
+}
+
+void TinyHttpServer::queueReply(const QByteArray &raw)
+{
+    const std::lock_guard lock(m_mutex);
+    m_replies.push_back(raw);
+}
+
+QByteArrayList TinyHttpServer::requests() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+QByteArray TinyHttpServer::reply(int status, const QByteArray &reason, const QByteArrayList &headers,
+                                 const QByteArray &body, bool withLength)
+{
+    QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    for (const QByteArray &h : headers)
+        raw += h + "\r\n";
+    if (withLength)
+        raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    raw += "Connection: close\r\n\r\n";
+    return raw + body;
+}
+
+quint16 TinyHttpServer::closedPort()
+{
+    quint16 port = 0;
+    const int fd = listenOnLoopback(port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+void TinyHttpServer::run()
+{
+    while (!m_stop) {
+        if (!readable(m_listenFd))
+            continue;
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        serve(fd);
+        ::close(fd);
+    }
+}
+
+void TinyHttpServer::serve(int fd)
+{
+    QByteArray head;
+    while (!m_stop && !head.contains("\r\n\r\n")) {
+        if (!readable(fd))
+            continue;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return;
+        head.append(buf, n);
+    }
+    QByteArray reply;
+    bool silent = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_requests << head;
+        silent = m_replies.empty();
+        if (!silent) {
+            reply = m_replies.front();
+            m_replies.pop_front();
+        }
+    }
+    if (silent) {
+        // Never answer; wait for the client to hang up.
+        while (!m_stop) {
+            if (!readable(fd))
+                continue;
+            char buf[256];
+            if (::recv(fd, buf, sizeof buf, 0) <= 0)
+                return;
+        }
+        return;
+    }
+    qsizetype sent = 0;
+    while (sent < reply.size() && !m_stop) {
+        const ssize_t n = ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return; // the client gave up (a body it will not take)
+        sent += n;
+    }
+    ::shutdown(fd, SHUT_WR);
+    // Let the client read everything before the socket goes.
+    while (!m_stop && readable(fd)) {
+        char buf[256];
+        if (::recv(fd, buf, sizeof buf, 0) <= 0)
+            break;
+    }
+}

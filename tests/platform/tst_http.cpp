@@ -1,0 +1,335 @@
+// The update check against a real server on 127.0.0.1: the libcurl client
+// (request bytes, cookies, limits, failures) and the check's outcomes.
+
+// Before app/globals.h: its global tm would hide std::tm from <ctime>.
+#include <QElapsedTimer>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/globals.h"
+#include "engine/apperror.h"
+#include "platform/http_curl.h"
+#include "tinyhttpserver.h"
+#include "ui/weblinks.h"
+#include "ui_fakes.h"
+
+namespace {
+
+const QByteArray markerPath = "/Dlaobnov/noktavel.txt";
+
+// The request the check must send, byte for byte; cookie is the Cookie
+// header's value, or empty for none.
+QByteArray expectedRequest(const QByteArray &hostAndPort, const QByteArray &cookie = {})
+{
+    QByteArray r = "GET " + markerPath + " HTTP/1.1\r\n"
+                   "Host: " + hostAndPort + "\r\n"
+                   "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                   "Accept-Encoding: identity\r\n"
+                   "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    if (!cookie.isEmpty())
+        r += "Cookie: " + cookie + "\r\n";
+    return r + "\r\n";
+}
+
+QByteArray ok(const QByteArray &body, const QByteArrayList &headers = {})
+{
+    return TinyHttpServer::reply(200, "OK", headers, body);
+}
+
+} // namespace
+
+class TestHttp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void requestIsExactlyTheIndyHeadersInOrder();
+    void updateCheckOutcomes_data();
+    void updateCheckOutcomes();
+    void refusedConnectionEndsSilently();
+    void silentServerEndsWithinTheTotalTimeout();
+    void cookiesComeBackWithLaterChecks_data();
+    void cookiesComeBackWithLaterChecks();
+    void bodySizeLimit_data();
+    void bodySizeLimit();
+    void bodyDecoding_data();
+    void bodyDecoding();
+    void cp1251TableAgreesWithTheCodec();
+
+private:
+    QString get(TinyHttpServer &server);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakePlatform> m_fake;
+    std::unique_ptr<CurlHttpClient> m_client;
+};
+
+void TestHttp::initTestCase()
+{
+    // Every request goes straight to 127.0.0.1: were the proxy variables
+    // honoured, each would go to a port where nothing listens and fail.
+    const QByteArray deadProxy = "http://127.0.0.1:" + QByteArray::number(TinyHttpServer::closedPort());
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        qputenv(name, deadProxy);
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    QVERIFY(m_dir.isValid());
+}
+
+void TestHttp::init()
+{
+    m_fake = std::make_unique<FakePlatform>(m_dir.path());
+    auto client = std::make_unique<CurlHttpClient>();
+    m_fake->platform.http = std::move(client);
+    setPlatform(&m_fake->platform);
+}
+
+void TestHttp::cleanup()
+{
+    setMakerHost(QString());
+    setPlatform(nullptr);
+    m_fake.reset();
+}
+
+QString TestHttp::get(TinyHttpServer &server)
+{
+    return m_fake->platform.http->get(QString::fromLatin1(server.hostAndPort()), QString::fromLatin1(markerPath));
+}
+
+void TestHttp::requestIsExactlyTheIndyHeadersInOrder()
+{
+    TinyHttpServer server;
+    QVERIFY(server.isListening());
+    server.queueReply(ok("1"));
+    QCOMPARE(get(server), QStringLiteral("1"));
+    const QByteArrayList requests = server.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first(), expectedRequest(server.hostAndPort()));
+}
+
+void TestHttp::updateCheckOutcomes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("memo3");
+    QTest::addColumn<QString>("outcome"); // "news", "message" or "nothing"
+
+    const QString old = QStringLiteral("old\r\ntext");
+    QTest::newRow("one digit is no update") << ok("1") << QStringLiteral("1") << QStringLiteral("message");
+    QTest::newRow("a digit and LF becomes 3 characters") << ok("1\n") << QStringLiteral("1\r\n") << QStringLiteral("message");
+    QTest::newRow("a digit and a lone CR becomes 3 characters") << ok("1\r") << QStringLiteral("1\r\n") << QStringLiteral("message");
+    QTest::newRow("a second line is an update") << ok("1\r\nx") << QStringLiteral("1\r\nx") << QStringLiteral("news");
+    QTest::newRow("two digits and CR LF is an update") << ok("12\r\n") << QStringLiteral("12\r\n") << QStringLiteral("news");
+    QTest::newRow("mixed breaks all become CR LF")
+        << ok("a\nb\rc\r\n") << QStringLiteral("a\r\nb\r\nc\r\n") << QStringLiteral("news");
+    QTest::newRow("empty 204 is no update")
+        << TinyHttpServer::reply(204, "No Content", {}, {}, false) << QString() << QStringLiteral("message");
+    QTest::newRow("an HTML page served as success is an update")
+        << ok("<html><body>Not here</body></html>", {"Content-Type: text/html; charset=utf-8"})
+        << QStringLiteral("<html><body>Not here</body></html>") << QStringLiteral("news");
+    QTest::newRow("three Cyrillic letters in cp1251 are no update")
+        << ok("\xC4\xE0\xE0", {"Content-Type: text/plain"}) << QStringLiteral("Даа") << QStringLiteral("message");
+    QTest::newRow("404 changes nothing")
+        << TinyHttpServer::reply(404, "Not Found", {"Content-Type: text/html"}, "<html>404</html>") << old
+        << QStringLiteral("nothing");
+    QTest::newRow("301 is not followed")
+        << TinyHttpServer::reply(301, "Moved Permanently", {"Location: /moved.txt"}, "1") << old
+        << QStringLiteral("nothing");
+    QTest::newRow("500 changes nothing")
+        << TinyHttpServer::reply(500, "Internal Server Error", {}, "12345") << old << QStringLiteral("nothing");
+    QTest::newRow("a 2 MiB body changes nothing") << ok(QByteArray(2 * 1024 * 1024, 'x')) << old
+                                                  << QStringLiteral("nothing");
+    QTest::newRow("a body cut short changes nothing")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n12345") << old
+        << QStringLiteral("nothing");
+}
+
+void TestHttp::updateCheckOutcomes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, memo3);
+    QFETCH(QString, outcome);
+
+    TinyHttpServer server;
+    QVERIFY(server.isListening());
+    server.queueReply(reply);
+    // Had a redirect been followed, this second reply would show as an update.
+    server.queueReply(ok("redirected"));
+    setMakerHost(QString::fromLatin1(server.hostAndPort()));
+
+    QString memo = QStringLiteral("old\r\ntext");
+    checkForUpdates(memo, QStringLiteral("1\r\n"));
+
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(memo, memo3);
+    const QList<QUrl> news{QUrl(QStringLiteral("http://") + QString::fromLatin1(server.hostAndPort())
+                                + QStringLiteral("/news/noktavel/2013-01-17-8"))};
+    QCOMPARE(m_fake->links->opened, outcome == QLatin1String("news") ? news : QList<QUrl>());
+    QCOMPARE(m_fake->messages->messages,
+             outcome == QLatin1String("message") ? QStringList{QStringLiteral("Обновлений нет!")} : QStringList());
+    QCOMPARE(m_fake->messages->errors, QStringList());
+}
+
+void TestHttp::refusedConnectionEndsSilently()
+{
+    setMakerHost(QStringLiteral("127.0.0.1:%1").arg(TinyHttpServer::closedPort()));
+    QString memo = QStringLiteral("kept");
+    checkForUpdates(memo, QStringLiteral("1\r\n"));
+    QCOMPARE(memo, QStringLiteral("kept"));
+    QVERIFY(m_fake->links->opened.isEmpty());
+    QVERIFY(m_fake->messages->messages.isEmpty());
+    QVERIFY(m_fake->messages->errors.isEmpty());
+}
+
+void TestHttp::silentServerEndsWithinTheTotalTimeout()
+{
+    TinyHttpServer server; // nothing queued: accepts and never answers
+    QVERIFY(server.isListening());
+    setMakerHost(QString::fromLatin1(server.hostAndPort()));
+
+    QString memo = QStringLiteral("kept");
+    QElapsedTimer clock;
+    clock.start();
+    checkForUpdates(memo, QStringLiteral("1\r\n"));
+    qInfo("A server that never answers: the check gave up after %lld ms", static_cast<long long>(clock.elapsed()));
+
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(memo, QStringLiteral("kept"));
+    QVERIFY(m_fake->links->opened.isEmpty());
+    QVERIFY(m_fake->messages->messages.isEmpty());
+}
+
+void TestHttp::cookiesComeBackWithLaterChecks_data()
+{
+    QTest::addColumn<QList<QByteArrayList>>("setCookies"); // Set-Cookie values of each reply
+    QTest::addColumn<QByteArrayList>("cookieSent");         // Cookie value of each request, "" for none
+
+    QTest::newRow("a session cookie comes back with the second check")
+        << QList<QByteArrayList>{{"sid=abc; Path=/; HttpOnly"}, {}, {}} << QByteArrayList{"", "sid=abc", "sid=abc"};
+    QTest::newRow("without Path it belongs to the marker's folder")
+        << QList<QByteArrayList>{{"v=1"}, {}} << QByteArrayList{"", "v=1"};
+    QTest::newRow("a longer path goes first")
+        << QList<QByteArrayList>{{"a=1; Path=/", "b=2; Path=/Dlaobnov"}, {}} << QByteArrayList{"", "b=2; a=1"};
+    QTest::newRow("a later reply replaces the value")
+        << QList<QByteArrayList>{{"sid=1; Path=/"}, {"sid=2; Path=/"}, {}} << QByteArrayList{"", "sid=1", "sid=2"};
+    QTest::newRow("Max-Age=0 deletes it")
+        << QList<QByteArrayList>{{"sid=1; Path=/"}, {"sid=; Path=/; Max-Age=0"}, {}} << QByteArrayList{"", "sid=1", ""};
+    QTest::newRow("an Expires in the past deletes it")
+        << QList<QByteArrayList>{{"sid=1; Path=/"}, {"sid=1; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT"}, {}}
+        << QByteArrayList{"", "sid=1", ""};
+    QTest::newRow("a far Expires keeps it")
+        << QList<QByteArrayList>{{"sid=1; Path=/; Expires=Fri, 01 Jan 2100 00:00:00 GMT"}, {}}
+        << QByteArrayList{"", "sid=1"};
+    QTest::newRow("another path is not sent")
+        << QList<QByteArrayList>{{"n=1; Path=/news"}, {}} << QByteArrayList{"", ""};
+    QTest::newRow("a Secure cookie is not sent over plain HTTP")
+        << QList<QByteArrayList>{{"s=1; Path=/; Secure"}, {}} << QByteArrayList{"", ""};
+    QTest::newRow("a cookie for another site is refused")
+        << QList<QByteArrayList>{{"o=1; Path=/; Domain=other.example"}, {}} << QByteArrayList{"", ""};
+    QTest::newRow("a cookie set by a 404 still counts")
+        << QList<QByteArrayList>{{"e=1; Path=/"}, {}} << QByteArrayList{"", "e=1"};
+}
+
+void TestHttp::cookiesComeBackWithLaterChecks()
+{
+    QFETCH(QList<QByteArrayList>, setCookies);
+    QFETCH(QByteArrayList, cookieSent);
+
+    TinyHttpServer server;
+    QVERIFY(server.isListening());
+    const bool notFound = QByteArray(QTest::currentDataTag()).contains("404");
+    for (const QByteArrayList &cookies : setCookies) {
+        QByteArrayList headers;
+        for (const QByteArray &c : cookies)
+            headers << "Set-Cookie: " + c;
+        server.queueReply(notFound ? TinyHttpServer::reply(404, "Not Found", headers, "x") : ok("1", headers));
+    }
+    for (qsizetype i = 0; i < setCookies.size(); ++i) {
+        try {
+            get(server);
+        } catch (const AppError &) {
+            QVERIFY(notFound);
+        }
+    }
+    const QByteArrayList requests = server.requests();
+    QCOMPARE(requests.size(), cookieSent.size());
+    for (qsizetype i = 0; i < requests.size(); ++i)
+        QCOMPARE(requests.at(i), expectedRequest(server.hostAndPort(), cookieSent.at(i)));
+}
+
+void TestHttp::bodySizeLimit_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray mib(1024 * 1024, '1');
+    QTest::newRow("exactly 1 MiB is read") << ok(mib) << true;
+    QTest::newRow("1 MiB and a byte, with its length announced") << ok(mib + '1') << false;
+    QTest::newRow("2 MiB, the length not announced")
+        << TinyHttpServer::reply(200, "OK", {}, QByteArray(2 * 1024 * 1024, '1'), false) << false;
+}
+
+void TestHttp::bodySizeLimit()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, accepted);
+
+    TinyHttpServer server;
+    QVERIFY(server.isListening());
+    server.queueReply(reply);
+    if (accepted) {
+        QCOMPARE(get(server).size(), 1024 * 1024);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(AppError, get(server));
+    }
+}
+
+void TestHttp::bodyDecoding_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+
+    const QString privet = QStringLiteral("Привет");
+    const QByteArray privetCp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
+    QTest::newRow("nothing declared, valid UTF-8") << QByteArray("text/plain") << privet.toUtf8() << privet;
+    QTest::newRow("no Content-Type at all, cp1251 bytes") << QByteArray() << privetCp1251 << privet;
+    QTest::newRow("declared windows-1251") << QByteArray("text/plain; charset=windows-1251") << privetCp1251 << privet;
+    QTest::newRow("declared cp1251 wins over bytes that are also UTF-8")
+        << QByteArray("text/plain;charset=\"CP1251\"") << QByteArray("\xD0\x9F") << QStringLiteral("Рџ");
+    QTest::newRow("declared UTF-8 in quotes") << QByteArray("text/plain; charset=\"utf-8\"") << privet.toUtf8() << privet;
+    QTest::newRow("declared ISO-8859-1") << QByteArray("text/plain; charset=ISO-8859-1") << QByteArray("caf\xE9")
+                                         << QStringLiteral("café");
+    QTest::newRow("an unknown charset falls back like none")
+        << QByteArray("text/plain; charset=x-no-such") << privetCp1251 << privet;
+    QTest::newRow("a UTF-8 BOM is not text") << QByteArray("text/plain") << QByteArray("\xEF\xBB\xBF" "1\r\n")
+                                             << QStringLiteral("1\r\n");
+}
+
+void TestHttp::bodyDecoding()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QCOMPARE(decodeHttpBody(body, contentType), text);
+}
+
+void TestHttp::cp1251TableAgreesWithTheCodec()
+{
+    QStringDecoder codec("windows-1251");
+    if (!codec.isValid())
+        QSKIP("This Qt has no windows-1251 codec (built without ICU) to compare with");
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        if (b == 0x98)
+            continue; // unassigned in cp1251
+        const QByteArray byte(1, char(b));
+        QCOMPARE(decodeHttpBody(byte, "text/plain; charset=windows-1251"), QString(codec.decode(byte)));
+    }
+}
+
+QTEST_MAIN(TestHttp)
+#include "tst_http.moc"
