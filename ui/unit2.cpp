@@ -147,7 +147,7 @@ void TForm2::Button2Click()
     hide();
     // The main window's close is the save; a refused write keeps the program
     // running, and then nothing may start a second copy.
-    if (!Form1->close())
+    if (!Form1->closeMainWindow())
         return;
     platform().launcher->startDetached(platform().executablePath);
 }
@@ -171,8 +171,7 @@ void TForm2::TrackBar1Change()
     // The reminder window is created after this one; until then there is nothing to change.
     if (!Form3)
         return;
-    const quint8 alpha = static_cast<quint8>(TrackBar1->value());
-    Form3->setWindowOpacity(alpha / 255.0);
+    Form3->setAlphaBlendValue(TrackBar1->value());
 }
 
 void TForm2::closeEvent(QCloseEvent *event)
