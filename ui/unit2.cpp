@@ -50,7 +50,9 @@ TForm2::TForm2(QWidget *parent)
                           | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Настройки"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    QFont tahoma(QStringLiteral("Tahoma")); // its substitutes are installed at start-up
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
     setFixedSize(225, 449);
 
     // Created in tab order, which Qt takes as the focus chain.
@@ -68,9 +70,11 @@ TForm2::TForm2(QWidget *parent)
     CheckBox4 = makeCheckBox(QStringLiteral("Автозапуск с Windows"), GroupBox3, 16, 17, 201, 33);
     Button1 = new QPushButton(QStringLiteral("П"), GroupBox3);
     Button1->setGeometry(149, 27, 16, 16);
-    QFont small = font();
-    small.setPointSize(6);
+    QFont small = tahoma;
+    small.setPixelSize(8);
     Button1->setFont(small);
+    // The style's padding would leave no room for the letter in 16 × 16.
+    Button1->setStyleSheet(QStringLiteral("padding: 0px;"));
     Button1->setToolTip(QStringLiteral("Для добавление в автозапуск требуется подтверждение"));
     CheckBox8 = makeCheckBox(QStringLiteral("Запуск в трей"), GroupBox3, 16, 72, 169, 17);
     // The small button sits on CheckBox4's row; keep it clickable above the box.
