@@ -384,6 +384,7 @@ class Session:
             time.sleep(interval)
 
     def close(self):
+        self._stop_strays()
         for name, p in reversed(self._procs):
             if p.poll() is None:
                 try:
@@ -401,12 +402,28 @@ class Session:
             if p.stdout:
                 p.stdout.close()
         self._procs = []
+        self._stop_strays()
         for path in (self._stdout_path, self._stderr_path):
             self._kept_output[path] = self._read_output(path)
         if os.environ.get("NK_E2E_KEEP"):
             print(f"kept {self.dir}", file=sys.stderr)
         else:
             shutil.rmtree(self.dir, ignore_errors=True)
+
+    def _stop_strays(self):
+        """Ends processes the program started from its own copy (a restart, say):
+        they run this session's binary, which no other process can."""
+        path = getattr(self, "program_path", None)
+        if not path:
+            return
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if os.readlink(f"/proc/{entry}/exe") == path:
+                    os.kill(int(entry), signal.SIGKILL)
+            except OSError:
+                pass
 
     def __enter__(self):
         return self
