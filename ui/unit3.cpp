@@ -32,6 +32,17 @@ void makeGreen(QLabel *label)
     label->setPalette(palette);
 }
 
+void fitCaption(QPushButton *button)
+{
+    // 16: the style's side padding and border, with a pixel to spare.
+    const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+    const int grow = needed - button->width();
+    if (grow <= 0)
+        return;
+    const QRect box = button->geometry();
+    button->setGeometry(box.x() - (grow + 1) / 2, box.y(), needed, box.height());
+}
+
 } // namespace
 
 TForm3::TForm3(QWidget *parent)
@@ -62,14 +73,22 @@ TForm3::TForm3(QWidget *parent)
 
     GroupBox1 = new QGroupBox(QStringLiteral("Выполнение: "), this);
     GroupBox1->setGeometry(4, 64, 200, 81);
+    GroupBox1->setFont(font());
 
     // Neither button is the default: a stray Enter must not cancel or continue.
     Button1 = new QPushButton(QStringLiteral("Продолжить"), GroupBox1);
     Button1->setGeometry(8, 32, 73, 25);
+    Button1->setFont(font()); // the platform's own button font would win otherwise
     Button1->setAutoDefault(false);
     Button2 = new QPushButton(QStringLiteral("Отменить"), GroupBox1);
     Button2->setGeometry(118, 32, 73, 25);
+    Button2->setFont(font());
     Button2->setAutoDefault(false);
+    // The boxes are sized for Tahoma; a wider substitute face would cut
+    // "Продолжить" short, so a button too narrow for its caption grows
+    // evenly about its centre.
+    for (QPushButton *button : {Button1, Button2})
+        fitCaption(button);
 
     Timer1 = new Timer(this);
 
