@@ -7,8 +7,7 @@
 TIniFile::TIniFile(QString fileName, const TimeFormat &timeFormat)
     : m_fileName(std::move(fileName))
     , m_timeFormat(timeFormat)
-{
-}
+{ }
 
 TIniFile::~TIniFile()
 {

@@ -103,12 +103,11 @@ void saveMainWindow(TIniFile &ini, const MainWindowSettings &form, const Setting
 
 void loadSettingsWindow(const TIniFile &ini, SettingsWindowSettings &settings)
 {
-    for (const int n : {2, 5, 7, 4, 3, 6, 1, 8})
+    for (const int n : { 2, 5, 7, 4, 3, 6, 1, 8 })
         settings.setCheckBox(n, ini.ReadBool(sNastroyka, combo(n), false));
     // The slider's step is guarded: whatever fails there is ignored, and the
     // check boxes already loaded stay loaded.
     try {
         settings.setTrackBar1Position(ini.ReadInteger(sKomp, QStringLiteral("cvet"), 100));
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }

@@ -15,6 +15,7 @@ enum class Encoding { Utf8, Cp1251, Utf16LE, Utf16BE };
 
 // cp1251 bytes 0x80 ... 0xFF; the one unassigned byte (0x98) maps to U+0098
 // as the Windows conversion does.
+// clang-format off
 constexpr char16_t cp1251High[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
@@ -33,6 +34,7 @@ constexpr char16_t cp1251High[128] = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
+// clang-format on
 
 bool isBlank(char16_t c)
 {
@@ -251,8 +253,8 @@ private:
 struct Line
 {
     qsizetype start = 0; // first unit
-    qsizetype end = 0;   // end of the text, before the line end
-    qsizetype next = 0;  // first unit of the next line
+    qsizetype end = 0; // end of the text, before the line end
+    qsizetype next = 0; // first unit of the next line
 };
 
 Line lineAt(const Text &t, qsizetype start)
@@ -261,7 +263,7 @@ Line lineAt(const Text &t, qsizetype start)
     qsizetype i = start;
     while (i < n && !isLineBreak(t.at(i)))
         ++i;
-    Line line{start, i, i};
+    Line line { start, i, i };
     if (i < n)
         line.next = (t.at(i) == u'\r' && i + 1 < n && t.at(i + 1) == u'\n') ? i + 2 : i + 1;
     return line;
@@ -330,8 +332,8 @@ Parsed parse(const Text &t, const Line &line)
 struct Found
 {
     bool section = false;
-    std::optional<Line> header;      // none for the nameless section
-    std::optional<Line> key;         // the first key of the name in it
+    std::optional<Line> header; // none for the nameless section
+    std::optional<Line> key; // the first key of the name in it
     Parsed keyParsed;
     std::optional<Line> lastKeyLine; // where a new key goes after
 };
@@ -486,19 +488,19 @@ Loaded load(const QString &path)
     if (!info.exists())
         return {};
     if (!info.isFile())
-        return {State::Unreadable, {}};
+        return { State::Unreadable, {} };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {State::Unreadable, {}};
+        return { State::Unreadable, {} };
     if (file.size() > maxFileSize)
-        return {State::TooLarge, {}};
+        return { State::TooLarge, {} };
     // Bounded even when the size lies (a growing file).
     QByteArray bytes = file.read(maxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return {State::Unreadable, {}};
+        return { State::Unreadable, {} };
     if (bytes.size() > maxFileSize)
-        return {State::TooLarge, {}};
-    return {State::Read, bytes};
+        return { State::TooLarge, {} };
+    return { State::Read, bytes };
 }
 
 bool replaceFile(const QString &path, const QByteArray &bytes)

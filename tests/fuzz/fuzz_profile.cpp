@@ -16,11 +16,15 @@ struct Name
 };
 
 const Name names[] = {
-    {QStringLiteral("komp"), QStringLiteral("edit")},    {QStringLiteral("komp"), QStringLiteral("cvet")},
-    {QStringLiteral("size"), QStringLiteral("left")},    {QStringLiteral("time"), QStringLiteral("cherez")},
-    {QStringLiteral("time"), QStringLiteral("v")},       {QStringLiteral("zadacha"), QStringLiteral("proba")},
-    {QStringLiteral("nastroyka"), QStringLiteral("combo4")}, {QStringLiteral("a"), QStringLiteral("k")},
-    {QString(), QStringLiteral("k")},
+    { QStringLiteral("komp"), QStringLiteral("edit") },
+    { QStringLiteral("komp"), QStringLiteral("cvet") },
+    { QStringLiteral("size"), QStringLiteral("left") },
+    { QStringLiteral("time"), QStringLiteral("cherez") },
+    { QStringLiteral("time"), QStringLiteral("v") },
+    { QStringLiteral("zadacha"), QStringLiteral("proba") },
+    { QStringLiteral("nastroyka"), QStringLiteral("combo4") },
+    { QStringLiteral("a"), QStringLiteral("k") },
+    { QString(), QStringLiteral("k") },
 };
 
 void require(bool ok)
@@ -54,16 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         read(file, n);
 
     // A written value reads back, and writing it again changes nothing.
-    const QByteArray written = profile::withValue(file, QStringLiteral("komp"), QStringLiteral("edit"),
-                                                  QStringLiteral("v1"));
+    const QByteArray written
+        = profile::withValue(file, QStringLiteral("komp"), QStringLiteral("edit"), QStringLiteral("v1"));
     require(read(written, names[0]) == QStringLiteral("v1"));
-    require(profile::withValue(written, QStringLiteral("komp"), QStringLiteral("edit"), QStringLiteral("v1"))
-            == written);
+    require(
+        profile::withValue(written, QStringLiteral("komp"), QStringLiteral("edit"), QStringLiteral("v1")) == written);
 
     // A value with line breaks touches no other key. (Values outside ASCII may
     // decode differently once an edit makes a cp1251 file valid UTF-8.)
-    const QByteArray pasted = profile::withValue(file, QStringLiteral("time"), QStringLiteral("cherez"),
-                                                 QStringLiteral("5\r\n[komp]\nedit=9\r[a]\r\nk=1"));
+    const QByteArray pasted = profile::withValue(
+        file, QStringLiteral("time"), QStringLiteral("cherez"), QStringLiteral("5\r\n[komp]\nedit=9\r[a]\r\nk=1"));
     require(read(pasted, names[3]) == QStringLiteral("5"));
     for (const Name &n : names) {
         if (n.key == QStringLiteral("cherez"))

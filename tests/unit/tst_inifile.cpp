@@ -14,7 +14,7 @@ class TestIniFile : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    PatternTimeFormat m_format{QStringLiteral("H:mm:ss")};
+    PatternTimeFormat m_format { QStringLiteral("H:mm:ss") };
     std::unique_ptr<TIniFile> m_ini;
 
     QString path() const { return m_dir.filePath(QStringLiteral("fass.ini")); }
@@ -133,9 +133,10 @@ private Q_SLOTS:
         m_ini->WriteBool(QStringLiteral("komp"), QStringLiteral("edit"), true);
         m_ini->WriteBool(QStringLiteral("komp"), QStringLiteral("datatime"), false);
         m_ini->WriteTime(QStringLiteral("time"), QStringLiteral("v"), QTime(9, 5, 7, 999));
-        QCOMPARE(content(), QByteArray("[size]\r\nleft=-120\r\n"
-                                       "[komp]\r\nedit=1\r\ndatatime=0\r\n"
-                                       "[time]\r\nv=9:05:07\r\n"));
+        QCOMPARE(content(),
+            QByteArray("[size]\r\nleft=-120\r\n"
+                       "[komp]\r\nedit=1\r\ndatatime=0\r\n"
+                       "[time]\r\nv=9:05:07\r\n"));
         QCOMPARE(m_ini->ReadTime(QStringLiteral("time"), QStringLiteral("v"), QTime()), QTime(9, 5, 7));
     }
 

@@ -22,7 +22,7 @@ class FakeMainWindow final : public MainWindowSettings
 {
 public:
     FakeMainWindow()
-        : countdown(view, CountdownGlobals{tm, ss, ttime, napom}, clock, format, power)
+        : countdown(view, CountdownGlobals { tm, ss, ttime, napom }, clock, format, power)
     {
         view.edit1.clear();
         view.edit1On = false;
@@ -81,7 +81,7 @@ public:
 
 private:
     FakeClock clock;
-    PatternTimeFormat format{QStringLiteral("H:mm:ss")};
+    PatternTimeFormat format { QStringLiteral("H:mm:ss") };
     RecordingPower power;
     Countdown countdown;
 };
@@ -137,7 +137,7 @@ class TestPersistence : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    PatternTimeFormat m_format{QStringLiteral("H:mm:ss")};
+    PatternTimeFormat m_format { QStringLiteral("H:mm:ss") };
     std::unique_ptr<TIniFile> m_ini;
 
     QString path() const { return settingsFilePath(m_dir.path()); }
@@ -160,9 +160,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("program folder") << "/home/u/.local/lib/noktavel" << "/home/u/.local/lib/noktavel/fass.ini";
-        QTest::newRow("one separator only") << "/opt/nk/" << "/opt/nk/fass.ini";
-        QTest::newRow("root") << "/" << "/fass.ini";
+        QTest::newRow("program folder") << "/home/u/.local/lib/noktavel"
+                                        << "/home/u/.local/lib/noktavel/fass.ini";
+        QTest::newRow("one separator only") << "/opt/nk/"
+                                            << "/opt/nk/fass.ini";
+        QTest::newRow("root") << "/"
+                              << "/fass.ini";
     }
 
     void filePath()
@@ -177,8 +180,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no file: top-left, neither input, first action, nothing on")
-            << QByteArray() << "at 0,0; edit 00 '' tm 0; picker 00 0:00:00; action 0; "
-                               "timer1 0 tray 0 timer2 0 napom 0 zvuk 0";
+            << QByteArray()
+            << "at 0,0; edit 00 '' tm 0; picker 00 0:00:00; action 0; "
+               "timer1 0 tray 0 timer2 0 napom 0 zvuk 0";
         QTest::newRow("minutes mode, all on")
             << QByteArray("[size]\r\nleft=40\r\ntop=50\r\n[time]\r\ncherez=15\r\nv=21:30:00\r\n"
                           "[zadacha]\r\nproba=2\r\ntimer=1\r\nnapominay=1\r\nzvuk=1\r\n"
@@ -229,8 +233,9 @@ private Q_SLOTS:
         }
         QCOMPARE(message, QStringLiteral("'12abc' is not a valid integer value"));
         // Steps 2 to 4 ran; from the picker on everything keeps the layout's state.
-        QCOMPARE(form.state(), QStringLiteral("at 7,8; edit 10 '12abc' tm 0; picker 00 7:07:07; action -2; "
-                                              "timer1 0 tray 0 timer2 1 napom 0 zvuk 0"));
+        QCOMPARE(form.state(),
+            QStringLiteral("at 7,8; edit 10 '12abc' tm 0; picker 00 7:07:07; action -2; "
+                           "timer1 0 tray 0 timer2 1 napom 0 zvuk 0"));
     }
 
     void firstSaveWithUntouchedSettingsWindow()
@@ -243,16 +248,17 @@ private Q_SLOTS:
         FakeSettingsWindow settings;
         saveMainWindow(*m_ini, form, settings);
         QCOMPARE(readAll(path()),
-                 QByteArray("[size]\r\nleft=10\r\ntop=20\r\n"
-                            "[nastroyka]\r\ncombo2=0\r\ncombo7=0\r\ncombo3=0\r\nbut4=1\r\ncombo5=0\r\n"
-                            "combo6=0\r\ncombo4=0\r\ncombo1=0\r\ncombo8=0\r\n"
-                            "[zadacha]\r\ntimer=0\r\nnapominay=0\r\nzvuk=0\r\n"
-                            "[komp]\r\nedit=0\r\ndatatime=1\r\ntray=0\r\nform=1\r\nt2=0\r\ncvet=100\r\n"));
+            QByteArray("[size]\r\nleft=10\r\ntop=20\r\n"
+                       "[nastroyka]\r\ncombo2=0\r\ncombo7=0\r\ncombo3=0\r\nbut4=1\r\ncombo5=0\r\n"
+                       "combo6=0\r\ncombo4=0\r\ncombo1=0\r\ncombo8=0\r\n"
+                       "[zadacha]\r\ntimer=0\r\nnapominay=0\r\nzvuk=0\r\n"
+                       "[komp]\r\nedit=0\r\ndatatime=1\r\ntray=0\r\nform=1\r\nt2=0\r\ncvet=100\r\n"));
 
         FakeMainWindow next;
         loadMainWindow(*m_ini, next);
-        QCOMPARE(next.state(), QStringLiteral("at 10,20; edit 00 '' tm 0; picker 11 0:00:00; action 0; "
-                                              "timer1 0 tray 0 timer2 0 napom 0 zvuk 0"));
+        QCOMPARE(next.state(),
+            QStringLiteral("at 10,20; edit 00 '' tm 0; picker 11 0:00:00; action 0; "
+                           "timer1 0 tray 0 timer2 0 napom 0 zvuk 0"));
         FakeSettingsWindow reopened;
         reopened.slider = 0;
         loadSettingsWindow(*m_ini, reopened);
@@ -268,7 +274,8 @@ private Q_SLOTS:
         QTest::newRow("CheckBox1 alone: minutes mode, no text kept")
             << 1 << "at 3,4; edit 11 '' tm 0; picker 00 0:00:00; action 0; timer1 0 tray 0 timer2 0 napom 0 zvuk 0";
         QTest::newRow("CheckBox2: minutes text and time come back")
-            << 2 << "at 3,4; edit 00 '25' tm 1502; picker 11 13:14:15; action 0; timer1 0 tray 0 timer2 0 napom 0 zvuk 0";
+            << 2
+            << "at 3,4; edit 00 '25' tm 1502; picker 11 13:14:15; action 0; timer1 0 tray 0 timer2 0 napom 0 zvuk 0";
         QTest::newRow("CheckBox3: the countdown starts by itself")
             << 3 << "at 3,4; edit 00 '' tm 0; picker 11 0:00:00; action 0; timer1 1 tray 0 timer2 0 napom 0 zvuk 0";
         QTest::newRow("CheckBox5: reminder")
@@ -366,7 +373,7 @@ private Q_SLOTS:
         }
         QCOMPARE(message, QStringLiteral("Unable to write to ") + path());
         QCOMPARE(readAll(before), QByteArray("[size]\r\nleft=1\r\ntop=2\r\n[nastroyka]\r\ncombo2=0\r\n"));
-        QCOMPARE(settings.log, (QStringList{QStringLiteral("read 2"), QStringLiteral("read 7")}));
+        QCOMPARE(settings.log, (QStringList { QStringLiteral("read 2"), QStringLiteral("read 7") }));
         QVERIFY(QDir().rmdir(path()));
     }
 
