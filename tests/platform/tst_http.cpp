@@ -224,6 +224,8 @@ void TestHttp::cookiesComeBackWithLaterChecks_data()
     QTest::newRow("a far Expires keeps it")
         << QList<QByteArrayList>{{"sid=1; Path=/; Expires=Fri, 01 Jan 2100 00:00:00 GMT"}, {}}
         << QByteArrayList{"", "sid=1"};
+    QTest::newRow("a path that ends mid-folder is not sent")
+        << QList<QByteArrayList>{{"p=1; Path=/Dlaob"}, {}} << QByteArrayList{"", ""};
     QTest::newRow("another path is not sent")
         << QList<QByteArrayList>{{"n=1; Path=/news"}, {}} << QByteArrayList{"", ""};
     QTest::newRow("a Secure cookie is not sent over plain HTTP")
