@@ -72,8 +72,8 @@ bool QtSoundPlayer::backendAvailable()
             if (meta.value(QStringLiteral("IID")).toString()
                 != QStringLiteral("org.qt-project.Qt.QPlatformMediaPlugin"))
                 continue;
-            const QJsonArray keys =
-                meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            const QJsonArray keys
+                = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
             const bool loads = loader.load();
             for (const auto &key : keys) {
                 found << key.toString();
@@ -97,10 +97,10 @@ bool QtSoundPlayer::ensureMedia()
             m_output = new QAudioOutput(m_player.get());
             m_player->setAudioOutput(m_output);
             QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
-                             [this](QMediaPlayer::Error error, const QString &text) {
-                                 if (error != QMediaPlayer::NoError)
-                                     m_lastError = text;
-                             });
+                [this](QMediaPlayer::Error error, const QString &text) {
+                    if (error != QMediaPlayer::NoError)
+                        m_lastError = text;
+                });
             m_media = Media::Ready;
         }
     }

@@ -87,7 +87,7 @@ TForm3::TForm3(QWidget *parent)
     // The boxes are sized for Tahoma; a wider substitute face would cut
     // "Продолжить" short, so a button too narrow for its caption grows
     // evenly about its centre.
-    for (QPushButton *button : {Button1, Button2})
+    for (QPushButton *button : { Button1, Button2 })
         fitCaption(button);
 
     Timer1 = new Timer(this);

@@ -27,8 +27,7 @@ void writeWav(const QString &path, int ms)
     out.writeRawData("RIFF", 4);
     out << quint32(36 + samples * 2);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2)
-        << quint16(16);
+    out << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
     out.writeRawData("data", 4);
     out << quint32(samples * 2);
     for (quint32 i = 0; i < samples; ++i)
@@ -101,13 +100,10 @@ void TestSound::openFailsAtOnceWithTheSystemText_data()
     writeText(dir + QStringLiteral("/locked.mp3"), "x");
     QFile::setPermissions(dir + QStringLiteral("/locked.mp3"), QFileDevice::Permissions());
 
-    QTest::newRow("missing file") << dir + QStringLiteral("/ba.mp3")
-                                  << QStringLiteral("No such file or directory");
-    QTest::newRow("path through a file") << dir + QStringLiteral("/plain/ba.mp3")
-                                         << QStringLiteral("Not a directory");
+    QTest::newRow("missing file") << dir + QStringLiteral("/ba.mp3") << QStringLiteral("No such file or directory");
+    QTest::newRow("path through a file") << dir + QStringLiteral("/plain/ba.mp3") << QStringLiteral("Not a directory");
     QTest::newRow("a folder") << dir << QStringLiteral("Is a directory");
-    QTest::newRow("unreadable file") << dir + QStringLiteral("/locked.mp3")
-                                     << QStringLiteral("Permission denied");
+    QTest::newRow("unreadable file") << dir + QStringLiteral("/locked.mp3") << QStringLiteral("Permission denied");
 }
 
 void TestSound::openFailsAtOnceWithTheSystemText()

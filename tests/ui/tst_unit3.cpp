@@ -2,7 +2,9 @@
 // count, the auto-continue, both buttons, the stalled state when the sound
 // cannot be opened, and its opacity. Ticks are driven by calling the handlers.
 
-// The standard headers come first: the global tm would hide struct tm from them.
+// The library headers come first: the global tm declared by app/globals.h
+// would hide struct tm from <locale>, which QTemporaryDir pulls in.
+// clang-format off
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include "ui/unit2.h"
 #include "ui/unit3.h"
 #include "ui_fakes.h"
+// clang-format on
 
 using namespace Qt::StringLiterals;
 
@@ -203,8 +206,8 @@ void TestUnit3::layoutAsWritten()
     QCOMPARE(Form3->windowType(), Qt::Dialog);
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowTitleHint));
-    for (const Qt::WindowType hint : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
-                                      Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+    for (const Qt::WindowType hint : { Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+             Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint })
         QVERIFY(!flags.testFlag(hint));
     QCOMPARE(Form3->windowModality(), Qt::NonModal);
     QCOMPARE(Form3->alphaBlendValue(), 200);
@@ -213,12 +216,12 @@ void TestUnit3::layoutAsWritten()
     QVERIFY(Form3->Label1->font().underline());
     QCOMPARE(Form3->Label2->text(), u"State"_s);
     QVERIFY(Form3->Label2->font().bold());
-    for (const QLabel *label : {Form3->Label1, Form3->Label2})
+    for (const QLabel *label : { Form3->Label1, Form3->Label2 })
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
     QCOMPARE(Form3->GroupBox1->title(), u"Выполнение: "_s);
     QCOMPARE(Form3->Button1->text(), u"Продолжить"_s);
     QCOMPARE(Form3->Button2->text(), u"Отменить"_s);
-    for (const QPushButton *button : {Form3->Button1, Form3->Button2}) {
+    for (const QPushButton *button : { Form3->Button1, Form3->Button2 }) {
         QVERIFY(!button->isDefault() && !button->autoDefault());
         // Whatever face stands in for Tahoma, the caption is not cut off and
         // the button stays inside its group.
@@ -258,10 +261,10 @@ void TestUnit3::showingOpensAndPlaysOnlyWithZvuk_data()
     QTest::addColumn<bool>("sound");
     QTest::addColumn<QStringList>("calls");
     QTest::newRow("sound on") << true
-                              << QStringList{u"open | timer1=0 Timer1=0 shown=0 idle=0"_s,
-                                             u"play | timer1=0 Timer1=1 shown=0 idle=0"_s};
-    QTest::newRow("sound off: opened all the same") << false
-                                                    << QStringList{u"open | timer1=0 Timer1=0 shown=0 idle=0"_s};
+                              << QStringList { u"open | timer1=0 Timer1=0 shown=0 idle=0"_s,
+                                     u"play | timer1=0 Timer1=1 shown=0 idle=0"_s };
+    QTest::newRow("sound off: opened all the same")
+        << false << QStringList { u"open | timer1=0 Timer1=0 shown=0 idle=0"_s };
 }
 
 void TestUnit3::showingOpensAndPlaysOnlyWithZvuk()
@@ -293,8 +296,8 @@ void TestUnit3::countsDownThenContinuesAtThe61stTick()
     QCOMPARE(m_player->log, QStringList());
 
     Form3->Timer1Timer(); // the 61st
-    QCOMPARE(m_player->log, (QStringList{u"stop | timer1=1 Timer1=0 shown=1 idle=0"_s,
-                                         u"close | timer1=1 Timer1=0 shown=1 idle=0"_s}));
+    QCOMPARE(m_player->log,
+        (QStringList { u"stop | timer1=1 Timer1=0 shown=1 idle=0"_s, u"close | timer1=1 Timer1=0 shown=1 idle=0"_s }));
     QVERIFY(!Form3->isVisible());
     QVERIFY(Form1->timer1->enabled());
     QCOMPARE(Form3->Label2->text(), tickText(0));
@@ -311,12 +314,12 @@ void TestUnit3::buttonsEndTheShowingInTheirOrder_data()
     QTest::addColumn<bool>("playerOpen");
 
     // "Продолжить" leaves the player open for the next showing to reopen.
-    const QStringList continued{u"stop | timer1=1 Timer1=0 shown=1 idle=0"_s};
+    const QStringList continued { u"stop | timer1=1 Timer1=0 shown=1 idle=0"_s };
     QTest::newRow("Продолжить at once") << 1 << 0 << continued << true << false << true;
     QTest::newRow("Продолжить at the last second") << 1 << 60 << continued << true << false << true;
     // "Отменить" has reset the main window and hidden itself before the player stops.
-    const QStringList cancelled{u"stop | timer1=0 Timer1=0 shown=0 idle=1"_s,
-                                u"close | timer1=0 Timer1=0 shown=0 idle=1"_s};
+    const QStringList cancelled { u"stop | timer1=0 Timer1=0 shown=0 idle=1"_s,
+        u"close | timer1=0 Timer1=0 shown=0 idle=1"_s };
     QTest::newRow("Отменить at once") << 2 << 0 << cancelled << false << true << false;
     QTest::newRow("Отменить after half a minute") << 2 << 30 << cancelled << false << true << false;
 }
@@ -410,8 +413,8 @@ void TestUnit3::closeFromOutsideOnlyHides()
     QVERIFY(!Form1->timer1->enabled());
     ticks(1);
     QVERIFY(Form1->timer1->enabled());
-    QCOMPARE(m_player->log, (QStringList{u"stop | timer1=1 Timer1=0 shown=0 idle=0"_s,
-                                         u"close | timer1=1 Timer1=0 shown=0 idle=0"_s}));
+    QCOMPARE(m_player->log,
+        (QStringList { u"stop | timer1=1 Timer1=0 shown=0 idle=0"_s, u"close | timer1=1 Timer1=0 shown=0 idle=0"_s }));
 }
 
 void TestUnit3::stalledWhenTheSoundCannotBeOpened_data()
@@ -440,7 +443,7 @@ void TestUnit3::stalledWhenTheSoundCannotBeOpened()
     bringReminderUp();
 
     // The box came first, with the window not yet on screen; then the window.
-    QCOMPARE(m_messages->log, QStringList{u"No such file or directory | timer1=0 Timer1=0 shown=0 idle=0"_s});
+    QCOMPARE(m_messages->log, QStringList { u"No such file or directory | timer1=0 Timer1=0 shown=0 idle=0"_s });
     QVERIFY(Form3->isVisible());
     // The rest of the showing did not run: no count, no sound, no new opacity.
     QVERIFY(!Form3->Timer1->enabled());
