@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <ctime> // before the global tm below, so std::tm stays the struct
+
 // The shared state of the program, one instance each, alive for the whole run.
 // Every window reaches every other through these names.
 
