@@ -4,10 +4,9 @@
 
 #include <QStringDecoder>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
+#include <curl/curl.h>
 #include <utility>
 
 namespace {
@@ -15,6 +14,7 @@ namespace {
 // Bytes 0x80..0xBF of cp1251; 0xC0..0xFF are U+0410..U+044F in order. Kept
 // here rather than asked of the converter, which knows no code pages in Qt
 // builds without ICU. 0x98 is unassigned and passes through as U+0098.
+// clang-format off
 constexpr std::array<char16_t, 64> cp1251High = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
@@ -25,6 +25,7 @@ constexpr std::array<char16_t, 64> cp1251High = {
     0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
 };
+// clang-format on
 
 QString fromCp1251(const QByteArray &bytes)
 {
@@ -166,8 +167,7 @@ struct SlistDeleter
 
 } // namespace
 
-void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, const QString &path,
-                          const QDateTime &now)
+void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, const QString &path, const QDateTime &now)
 {
     const QList<QByteArray> parts = setCookie.split(';');
     const QByteArray pair = parts.value(0);
@@ -193,8 +193,7 @@ void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, cons
             const qint64 seconds = value.toLongLong(&ok);
             if (ok) {
                 hasMaxAge = true;
-                cookie.expires = seconds <= 0 ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC)
-                                              : now.addSecs(seconds);
+                cookie.expires = seconds <= 0 ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC) : now.addSecs(seconds);
             }
         } else if (key == "expires" && !hasMaxAge) {
             const time_t when = curl_getdate(value.constData(), nullptr);
@@ -206,8 +205,7 @@ void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, cons
                 domain.remove(0, 1);
             // A cookie for another site, or for a whole top-level domain, is refused.
             const QString requestHost = host.toLower();
-            if (!domainMatches(requestHost, domain)
-                || (!domain.contains(QLatin1Char('.')) && domain != requestHost))
+            if (!domainMatches(requestHost, domain) || (!domain.contains(QLatin1Char('.')) && domain != requestHost))
                 return;
             cookie.domain = domain;
             cookie.hostOnly = false;
@@ -248,7 +246,7 @@ QByteArray CookieJar::cookieHeader(const QString &host, const QString &path, con
     }
     // Longer paths first, as browsers send them.
     std::stable_sort(matching.begin(), matching.end(),
-                     [](const Cookie *a, const Cookie *b) { return a->path.size() > b->path.size(); });
+        [](const Cookie *a, const Cookie *b) { return a->path.size() > b->path.size(); });
     QByteArray header;
     for (const Cookie *c : matching) {
         if (!header.isEmpty())
@@ -295,10 +293,9 @@ QString CurlHttpClient::get(const QString &host, const QString &path)
     const QByteArray cookie = m_cookies.cookieHeader(cookieHost, path, now);
     const QByteArray cookieLine = "Cookie: " + cookie;
     curl_slist *list = nullptr;
-    for (const char *line : {hostHeader.constData(),
-                             "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8",
-                             "Accept-Encoding: identity",
-                             "User-Agent: Mozilla/3.0 (compatible; Indy Library)"}) {
+    for (const char *line :
+        { hostHeader.constData(), "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8",
+            "Accept-Encoding: identity", "User-Agent: Mozilla/3.0 (compatible; Indy Library)" }) {
         list = curl_slist_append(list, line);
     }
     if (!cookie.isEmpty())
@@ -355,8 +352,8 @@ QString CurlHttpClient::get(const QString &host, const QString &path)
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         throw AppError(QStringLiteral("The reply is larger than %1 bytes").arg(maxBodyBytes));
     if (result != CURLE_OK) {
-        const QString text = errorText[0] ? QString::fromLocal8Bit(errorText)
-                                          : QString::fromUtf8(curl_easy_strerror(result));
+        const QString text
+            = errorText[0] ? QString::fromLocal8Bit(errorText) : QString::fromUtf8(curl_easy_strerror(result));
         throw AppError(text);
     }
     if (status < 200 || status > 299)

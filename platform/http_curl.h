@@ -16,8 +16,7 @@ class CookieJar
 public:
     // Stores (or, when already expired, removes) the cookie of one Set-Cookie
     // header value received for a request to host (without port) and path.
-    void setCookie(const QByteArray &setCookie, const QString &host, const QString &path,
-                   const QDateTime &now);
+    void setCookie(const QByteArray &setCookie, const QString &host, const QString &path, const QDateTime &now);
     // The Cookie header value for a plain-HTTP request, empty when none match.
     QByteArray cookieHeader(const QString &host, const QString &path, const QDateTime &now) const;
 

@@ -5,12 +5,12 @@
 #include "ui/unit1.h"
 #include "ui/weblinks.h"
 
-#include <siteconfig.h>
-
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+
+#include <siteconfig.h>
 
 namespace {
 
@@ -24,8 +24,9 @@ QFont pixelFont(const QString &family, int pixels)
 } // namespace
 
 TForm4::TForm4(QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("О программе"));
     // Sizes are in device-independent pixels: Qt scales them on HiDPI screens.
@@ -46,9 +47,8 @@ TForm4::TForm4(QWidget *parent)
     Label1->setEnabled(false);
 
     // Three blanks after the version and one after the colon, as designed.
-    Label2 = new QLabel(QStringLiteral("Программа: Ноктавель Версия: 3.2   Официальный сайт: ")
-                            + address + QLatin1Char('/'),
-                        this);
+    Label2 = new QLabel(
+        QStringLiteral("Программа: Ноктавель Версия: 3.2   Официальный сайт: ") + address + QLatin1Char('/'), this);
     Label2->setFont(pixelFont(QStringLiteral("Tahoma"), 19));
     Label2->setGeometry(8, 56, 241, 97);
     Label2->setWordWrap(true);
@@ -92,8 +92,7 @@ void TForm4::centreOverOwner()
     if (over.isEmpty())
         return;
     const QSize size = frameGeometry().size();
-    QPoint topLeft(over.left() + (over.width() - size.width()) / 2,
-                   over.top() + (over.height() - size.height()) / 2);
+    QPoint topLeft(over.left() + (over.width() - size.width()) / 2, over.top() + (over.height() - size.height()) / 2);
     // Never half off the screen.
     if (!area.isEmpty()) {
         topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() + 1 - size.width())));
@@ -111,7 +110,7 @@ bool TForm4::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             const bool click = m_label3Pressed && mouse->button() == Qt::LeftButton
-                               && Label3->rect().contains(mouse->position().toPoint());
+                && Label3->rect().contains(mouse->position().toPoint());
             m_label3Pressed = false;
             if (click)
                 runGuarded([this] { Label3Click(); });

@@ -6,9 +6,8 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 
-#include <siteconfig.h>
-
 #include <exception>
+#include <siteconfig.h>
 
 namespace {
 
@@ -69,21 +68,19 @@ QUrl feedbackPageUrl()
 
 QUrl image1Url()
 {
-    return makeUrl("https", siteconfig::bookmakerHost,
-                   QStringLiteral("/?wm=") + queryValue(siteconfig::bookmakerRef));
+    return makeUrl("https", siteconfig::bookmakerHost, QStringLiteral("/?wm=") + queryValue(siteconfig::bookmakerRef));
 }
 
 QUrl image2Url()
 {
-    return makeUrl("http", siteconfig::freelanceHost,
-                   QStringLiteral("/?ref=") + queryValue(siteconfig::freelanceRef));
+    return makeUrl("http", siteconfig::freelanceHost, QStringLiteral("/?ref=") + queryValue(siteconfig::freelanceRef));
 }
 
 QUrl image3Url()
 {
     return makeUrl("http", siteconfig::couponHost,
-                   QStringLiteral("/?utm_campaign=PartnerReferral&utm_medium=site&utm_source=")
-                       + queryValue(siteconfig::couponPartner));
+        QStringLiteral("/?utm_campaign=PartnerReferral&utm_medium=site&utm_source=")
+            + queryValue(siteconfig::couponPartner));
 }
 
 QUrl siteRootUrl()
@@ -119,8 +116,7 @@ void checkForUpdates(QString &memo3, const QString &memo4)
             openLink(newsPageUrl());
         else
             platform().messages->showMessage(QStringLiteral("Обновлений нет!"));
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 void openFeedbackPage()

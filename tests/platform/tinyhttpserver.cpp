@@ -13,7 +13,7 @@ int listenOnLoopback(quint16 &port)
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
@@ -30,7 +30,7 @@ int listenOnLoopback(quint16 &port)
 // Waits up to 100 ms for fd to become readable.
 bool readable(int fd)
 {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p { fd, POLLIN, 0 };
     return ::poll(&p, 1, 100) > 0;
 }
 
@@ -69,8 +69,8 @@ QByteArrayList TinyHttpServer::requests() const
     return m_requests;
 }
 
-QByteArray TinyHttpServer::reply(int status, const QByteArray &reason, const QByteArrayList &headers,
-                                 const QByteArray &body, bool withLength)
+QByteArray TinyHttpServer::reply(
+    int status, const QByteArray &reason, const QByteArrayList &headers, const QByteArray &body, bool withLength)
 {
     QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     for (const QByteArray &h : headers)

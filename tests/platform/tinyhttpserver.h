@@ -32,8 +32,8 @@ public:
 
     // A raw reply: status line, the headers given, Content-Length unless
     // withLength is false (then the end of the body is the closed connection).
-    static QByteArray reply(int status, const QByteArray &reason, const QByteArrayList &headers,
-                            const QByteArray &body, bool withLength = true);
+    static QByteArray reply(int status, const QByteArray &reason, const QByteArrayList &headers, const QByteArray &body,
+        bool withLength = true);
 
     // A port on 127.0.0.1 with nothing listening: connections are refused.
     static quint16 closedPort();
@@ -44,7 +44,7 @@ private:
 
     int m_listenFd = -1;
     quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop { false };
     mutable std::mutex m_mutex;
     std::deque<QByteArray> m_replies;
     QByteArrayList m_requests;

@@ -1,18 +1,17 @@
 // The update check against a real server on 127.0.0.1: the libcurl client
 // (request bytes, cookies, limits, failures) and the check's outcomes.
 
-// Before app/globals.h: its global tm would hide std::tm from <ctime>.
-#include <QElapsedTimer>
-#include <QStringDecoder>
-#include <QTemporaryDir>
-#include <QtTest>
-
 #include "app/globals.h"
 #include "engine/apperror.h"
 #include "platform/http_curl.h"
 #include "tinyhttpserver.h"
 #include "ui/weblinks.h"
 #include "ui_fakes.h"
+
+#include <QElapsedTimer>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QtTest>
 
 namespace {
 
@@ -22,11 +21,14 @@ const QByteArray markerPath = "/Dlaobnov/noktavel.txt";
 // header's value, or empty for none.
 QByteArray expectedRequest(const QByteArray &hostAndPort, const QByteArray &cookie = {})
 {
-    QByteArray r = "GET " + markerPath + " HTTP/1.1\r\n"
-                   "Host: " + hostAndPort + "\r\n"
-                   "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-                   "Accept-Encoding: identity\r\n"
-                   "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    QByteArray r = "GET " + markerPath
+        + " HTTP/1.1\r\n"
+          "Host: "
+        + hostAndPort
+        + "\r\n"
+          "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+          "Accept-Encoding: identity\r\n"
+          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
     if (!cookie.isEmpty())
         r += "Cookie: " + cookie + "\r\n";
     return r + "\r\n";
@@ -74,7 +76,7 @@ void TestHttp::initTestCase()
     // Every request goes straight to 127.0.0.1: were the proxy variables
     // honoured, each would go to a port where nothing listens and fail.
     const QByteArray deadProxy = "http://127.0.0.1:" + QByteArray::number(TinyHttpServer::closedPort());
-    for (const char *name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+    for (const char *name : { "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY" })
         qputenv(name, deadProxy);
     qunsetenv("no_proxy");
     qunsetenv("NO_PROXY");
@@ -120,29 +122,30 @@ void TestHttp::updateCheckOutcomes_data()
 
     const QString old = QStringLiteral("old\r\ntext");
     QTest::newRow("one digit is no update") << ok("1") << QStringLiteral("1") << QStringLiteral("message");
-    QTest::newRow("a digit and LF becomes 3 characters") << ok("1\n") << QStringLiteral("1\r\n") << QStringLiteral("message");
-    QTest::newRow("a digit and a lone CR becomes 3 characters") << ok("1\r") << QStringLiteral("1\r\n") << QStringLiteral("message");
+    QTest::newRow("a digit and LF becomes 3 characters")
+        << ok("1\n") << QStringLiteral("1\r\n") << QStringLiteral("message");
+    QTest::newRow("a digit and a lone CR becomes 3 characters")
+        << ok("1\r") << QStringLiteral("1\r\n") << QStringLiteral("message");
     QTest::newRow("a second line is an update") << ok("1\r\nx") << QStringLiteral("1\r\nx") << QStringLiteral("news");
-    QTest::newRow("two digits and CR LF is an update") << ok("12\r\n") << QStringLiteral("12\r\n") << QStringLiteral("news");
+    QTest::newRow("two digits and CR LF is an update")
+        << ok("12\r\n") << QStringLiteral("12\r\n") << QStringLiteral("news");
     QTest::newRow("mixed breaks all become CR LF")
         << ok("a\nb\rc\r\n") << QStringLiteral("a\r\nb\r\nc\r\n") << QStringLiteral("news");
     QTest::newRow("empty 204 is no update")
         << TinyHttpServer::reply(204, "No Content", {}, {}, false) << QString() << QStringLiteral("message");
     QTest::newRow("an HTML page served as success is an update")
-        << ok("<html><body>Not here</body></html>", {"Content-Type: text/html; charset=utf-8"})
+        << ok("<html><body>Not here</body></html>", { "Content-Type: text/html; charset=utf-8" })
         << QStringLiteral("<html><body>Not here</body></html>") << QStringLiteral("news");
     QTest::newRow("three Cyrillic letters in cp1251 are no update")
-        << ok("\xC4\xE0\xE0", {"Content-Type: text/plain"}) << QStringLiteral("Даа") << QStringLiteral("message");
-    QTest::newRow("404 changes nothing")
-        << TinyHttpServer::reply(404, "Not Found", {"Content-Type: text/html"}, "<html>404</html>") << old
-        << QStringLiteral("nothing");
-    QTest::newRow("301 is not followed")
-        << TinyHttpServer::reply(301, "Moved Permanently", {"Location: /moved.txt"}, "1") << old
-        << QStringLiteral("nothing");
-    QTest::newRow("500 changes nothing")
-        << TinyHttpServer::reply(500, "Internal Server Error", {}, "12345") << old << QStringLiteral("nothing");
-    QTest::newRow("a 2 MiB body changes nothing") << ok(QByteArray(2 * 1024 * 1024, 'x')) << old
-                                                  << QStringLiteral("nothing");
+        << ok("\xC4\xE0\xE0", { "Content-Type: text/plain" }) << QStringLiteral("Даа") << QStringLiteral("message");
+    QTest::newRow("404 changes nothing") << TinyHttpServer::reply(404, "Not Found", { "Content-Type: text/html" },
+        "<html>404</html>") << old << QStringLiteral("nothing");
+    QTest::newRow("301 is not followed") << TinyHttpServer::reply(301, "Moved Permanently", { "Location: /moved.txt" },
+        "1") << old << QStringLiteral("nothing");
+    QTest::newRow("500 changes nothing") << TinyHttpServer::reply(500, "Internal Server Error", {}, "12345") << old
+                                         << QStringLiteral("nothing");
+    QTest::newRow("a 2 MiB body changes nothing")
+        << ok(QByteArray(2 * 1024 * 1024, 'x')) << old << QStringLiteral("nothing");
     QTest::newRow("a body cut short changes nothing")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n12345") << old
         << QStringLiteral("nothing");
@@ -166,11 +169,11 @@ void TestHttp::updateCheckOutcomes()
 
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(memo, memo3);
-    const QList<QUrl> news{QUrl(QStringLiteral("http://") + QString::fromLatin1(server.hostAndPort())
-                                + QStringLiteral("/news/noktavel/2013-01-17-8"))};
+    const QList<QUrl> news { QUrl(QStringLiteral("http://") + QString::fromLatin1(server.hostAndPort())
+        + QStringLiteral("/news/noktavel/2013-01-17-8")) };
     QCOMPARE(m_fake->links->opened, outcome == QLatin1String("news") ? news : QList<QUrl>());
     QCOMPARE(m_fake->messages->messages,
-             outcome == QLatin1String("message") ? QStringList{QStringLiteral("Обновлений нет!")} : QStringList());
+        outcome == QLatin1String("message") ? QStringList { QStringLiteral("Обновлений нет!") } : QStringList());
     QCOMPARE(m_fake->messages->errors, QStringList());
 }
 
@@ -206,34 +209,35 @@ void TestHttp::silentServerEndsWithinTheTotalTimeout()
 void TestHttp::cookiesComeBackWithLaterChecks_data()
 {
     QTest::addColumn<QList<QByteArrayList>>("setCookies"); // Set-Cookie values of each reply
-    QTest::addColumn<QByteArrayList>("cookieSent");         // Cookie value of each request, "" for none
+    QTest::addColumn<QByteArrayList>("cookieSent"); // Cookie value of each request, "" for none
 
     QTest::newRow("a session cookie comes back with the second check")
-        << QList<QByteArrayList>{{"sid=abc; Path=/; HttpOnly"}, {}, {}} << QByteArrayList{"", "sid=abc", "sid=abc"};
+        << QList<QByteArrayList> { { "sid=abc; Path=/; HttpOnly" }, {}, {} }
+        << QByteArrayList { "", "sid=abc", "sid=abc" };
     QTest::newRow("without Path it belongs to the marker's folder")
-        << QList<QByteArrayList>{{"v=1"}, {}} << QByteArrayList{"", "v=1"};
+        << QList<QByteArrayList> { { "v=1" }, {} } << QByteArrayList { "", "v=1" };
     QTest::newRow("a longer path goes first")
-        << QList<QByteArrayList>{{"a=1; Path=/", "b=2; Path=/Dlaobnov"}, {}} << QByteArrayList{"", "b=2; a=1"};
-    QTest::newRow("a later reply replaces the value")
-        << QList<QByteArrayList>{{"sid=1; Path=/"}, {"sid=2; Path=/"}, {}} << QByteArrayList{"", "sid=1", "sid=2"};
-    QTest::newRow("Max-Age=0 deletes it")
-        << QList<QByteArrayList>{{"sid=1; Path=/"}, {"sid=; Path=/; Max-Age=0"}, {}} << QByteArrayList{"", "sid=1", ""};
+        << QList<QByteArrayList> { { "a=1; Path=/", "b=2; Path=/Dlaobnov" }, {} } << QByteArrayList { "", "b=2; a=1" };
+    QTest::newRow("a later reply replaces the value") << QList<QByteArrayList> { { "sid=1; Path=/" },
+        { "sid=2; Path=/" }, {} } << QByteArrayList { "", "sid=1", "sid=2" };
+    QTest::newRow("Max-Age=0 deletes it") << QList<QByteArrayList> { { "sid=1; Path=/" }, { "sid=; Path=/; Max-Age=0" },
+        {} } << QByteArrayList { "", "sid=1", "" };
     QTest::newRow("an Expires in the past deletes it")
-        << QList<QByteArrayList>{{"sid=1; Path=/"}, {"sid=1; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT"}, {}}
-        << QByteArrayList{"", "sid=1", ""};
+        << QList<QByteArrayList> { { "sid=1; Path=/" }, { "sid=1; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT" }, {} }
+        << QByteArrayList { "", "sid=1", "" };
     QTest::newRow("a far Expires keeps it")
-        << QList<QByteArrayList>{{"sid=1; Path=/; Expires=Fri, 01 Jan 2100 00:00:00 GMT"}, {}}
-        << QByteArrayList{"", "sid=1"};
+        << QList<QByteArrayList> { { "sid=1; Path=/; Expires=Fri, 01 Jan 2100 00:00:00 GMT" }, {} }
+        << QByteArrayList { "", "sid=1" };
     QTest::newRow("a path that ends mid-folder is not sent")
-        << QList<QByteArrayList>{{"p=1; Path=/Dlaob"}, {}} << QByteArrayList{"", ""};
+        << QList<QByteArrayList> { { "p=1; Path=/Dlaob" }, {} } << QByteArrayList { "", "" };
     QTest::newRow("another path is not sent")
-        << QList<QByteArrayList>{{"n=1; Path=/news"}, {}} << QByteArrayList{"", ""};
+        << QList<QByteArrayList> { { "n=1; Path=/news" }, {} } << QByteArrayList { "", "" };
     QTest::newRow("a Secure cookie is not sent over plain HTTP")
-        << QList<QByteArrayList>{{"s=1; Path=/; Secure"}, {}} << QByteArrayList{"", ""};
+        << QList<QByteArrayList> { { "s=1; Path=/; Secure" }, {} } << QByteArrayList { "", "" };
     QTest::newRow("a cookie for another site is refused")
-        << QList<QByteArrayList>{{"o=1; Path=/; Domain=other.example"}, {}} << QByteArrayList{"", ""};
+        << QList<QByteArrayList> { { "o=1; Path=/; Domain=other.example" }, {} } << QByteArrayList { "", "" };
     QTest::newRow("a cookie set by a 404 still counts")
-        << QList<QByteArrayList>{{"e=1; Path=/"}, {}} << QByteArrayList{"", "e=1"};
+        << QList<QByteArrayList> { { "e=1; Path=/" }, {} } << QByteArrayList { "", "e=1" };
 }
 
 void TestHttp::cookiesComeBackWithLaterChecks()
@@ -303,12 +307,15 @@ void TestHttp::bodyDecoding_data()
     QTest::newRow("declared windows-1251") << QByteArray("text/plain; charset=windows-1251") << privetCp1251 << privet;
     QTest::newRow("declared cp1251 wins over bytes that are also UTF-8")
         << QByteArray("text/plain;charset=\"CP1251\"") << QByteArray("\xD0\x9F") << QStringLiteral("Рџ");
-    QTest::newRow("declared UTF-8 in quotes") << QByteArray("text/plain; charset=\"utf-8\"") << privet.toUtf8() << privet;
+    QTest::newRow("declared UTF-8 in quotes")
+        << QByteArray("text/plain; charset=\"utf-8\"") << privet.toUtf8() << privet;
     QTest::newRow("declared ISO-8859-1") << QByteArray("text/plain; charset=ISO-8859-1") << QByteArray("caf\xE9")
                                          << QStringLiteral("café");
     QTest::newRow("an unknown charset falls back like none")
         << QByteArray("text/plain; charset=x-no-such") << privetCp1251 << privet;
-    QTest::newRow("a UTF-8 BOM is not text") << QByteArray("text/plain") << QByteArray("\xEF\xBB\xBF" "1\r\n")
+    QTest::newRow("a UTF-8 BOM is not text") << QByteArray("text/plain")
+                                             << QByteArray("\xEF\xBB\xBF"
+                                                           "1\r\n")
                                              << QStringLiteral("1\r\n");
 }
 

@@ -1,20 +1,18 @@
 // The six links (where each one leads) and the About window.
 
-// Before app/globals.h: its global tm would hide std::tm from <ctime>.
+#include "app/globals.h"
+#include "ui/unit1.h"
+#include "ui/unit4.h"
+#include "ui/weblinks.h"
+#include "ui_fakes.h"
+
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 #include <map>
-
-#include "app/globals.h"
-#include "ui/unit1.h"
-#include "ui/unit4.h"
-#include "ui/weblinks.h"
-#include "ui_fakes.h"
 #include <siteconfig.h>
-
 
 namespace {
 
@@ -68,26 +66,22 @@ void TestWebLinks::linkAddresses_data()
 
     const QString maker = QStringLiteral("http://") + cfg(siteconfig::makerHost);
     QTest::newRow("feedback") << QStringLiteral("feedback") << QString() << maker + QStringLiteral("/index/0-3");
-    QTest::newRow("first banner: bookmaker over HTTPS with wm")
-        << QStringLiteral("image1") << QString()
-        << QStringLiteral("https://") + cfg(siteconfig::bookmakerHost) + QStringLiteral("/?wm=")
-               + cfg(siteconfig::bookmakerRef);
-    QTest::newRow("second banner: freelance with ref")
-        << QStringLiteral("image2") << QString()
-        << QStringLiteral("http://") + cfg(siteconfig::freelanceHost) + QStringLiteral("/?ref=")
-               + cfg(siteconfig::freelanceRef);
-    QTest::newRow("third banner: coupons with the three keys in order")
-        << QStringLiteral("image3") << QString()
-        << QStringLiteral("http://") + cfg(siteconfig::couponHost)
-               + QStringLiteral("/?utm_campaign=PartnerReferral&utm_medium=site&utm_source=")
-               + cfg(siteconfig::couponPartner);
+    QTest::newRow("first banner: bookmaker over HTTPS with wm") << QStringLiteral("image1") << QString()
+                                                                << QStringLiteral("https://")
+            + cfg(siteconfig::bookmakerHost) + QStringLiteral("/?wm=") + cfg(siteconfig::bookmakerRef);
+    QTest::newRow("second banner: freelance with ref") << QStringLiteral("image2") << QString()
+                                                       << QStringLiteral("http://") + cfg(siteconfig::freelanceHost)
+            + QStringLiteral("/?ref=") + cfg(siteconfig::freelanceRef);
+    QTest::newRow("third banner: coupons with the three keys in order") << QStringLiteral("image3") << QString()
+                                                                        << QStringLiteral("http://")
+            + cfg(siteconfig::couponHost) + QStringLiteral("/?utm_campaign=PartnerReferral&utm_medium=site&utm_source=")
+            + cfg(siteconfig::couponPartner);
     QTest::newRow("fourth banner is the feedback page")
         << QStringLiteral("image4") << QString() << maker + QStringLiteral("/index/0-3");
     QTest::newRow("About window address is the site's root")
         << QStringLiteral("root") << QString() << maker + QStringLiteral("/");
-    QTest::newRow("a maker host with a port keeps it")
-        << QStringLiteral("feedback") << QStringLiteral("127.0.0.1:8080")
-        << QStringLiteral("http://127.0.0.1:8080/index/0-3");
+    QTest::newRow("a maker host with a port keeps it") << QStringLiteral("feedback") << QStringLiteral("127.0.0.1:8080")
+                                                       << QStringLiteral("http://127.0.0.1:8080/index/0-3");
 }
 
 void TestWebLinks::linkAddresses()
@@ -96,10 +90,10 @@ void TestWebLinks::linkAddresses()
     QFETCH(QString, makerHost);
     QFETCH(QString, address);
 
-    const std::map<QString, std::function<void()>> links{
-        {QStringLiteral("feedback"), openFeedbackPage}, {QStringLiteral("image1"), openImage1Link},
-        {QStringLiteral("image2"), openImage2Link},     {QStringLiteral("image3"), openImage3Link},
-        {QStringLiteral("image4"), openImage4Link},     {QStringLiteral("root"), openSiteRoot}};
+    const std::map<QString, std::function<void()>> links { { QStringLiteral("feedback"), openFeedbackPage },
+        { QStringLiteral("image1"), openImage1Link }, { QStringLiteral("image2"), openImage2Link },
+        { QStringLiteral("image3"), openImage3Link }, { QStringLiteral("image4"), openImage4Link },
+        { QStringLiteral("root"), openSiteRoot } };
     setMakerHost(makerHost);
     links.at(link)();
 
@@ -125,7 +119,7 @@ void TestWebLinks::aboutWindowTextsAndLooks()
     QVERIFY(!Form4->Label1->isEnabled());
 
     QCOMPARE(Form4->Label2->text(),
-             QStringLiteral("Программа: Ноктавель Версия: 3.2   Официальный сайт: ") + address + QLatin1Char('/'));
+        QStringLiteral("Программа: Ноктавель Версия: 3.2   Официальный сайт: ") + address + QLatin1Char('/'));
     QCOMPARE(Form4->Label2->geometry(), QRect(8, 56, 241, 97));
     QVERIFY(Form4->Label2->wordWrap());
     QCOMPARE(Form4->Label2->font().pixelSize(), 19);
@@ -150,8 +144,11 @@ void TestWebLinks::aboutWindowCentredOverMainWindowFirstTimeOnly()
     const QPoint mainCentre = Form1->frameGeometry().center();
     const QPoint aboutCentre = Form4->frameGeometry().center();
     QVERIFY2((mainCentre - aboutCentre).manhattanLength() <= 1,
-             qPrintable(QStringLiteral("main centre %1,%2, About centre %3,%4")
-                            .arg(mainCentre.x()).arg(mainCentre.y()).arg(aboutCentre.x()).arg(aboutCentre.y())));
+        qPrintable(QStringLiteral("main centre %1,%2, About centre %3,%4")
+                       .arg(mainCentre.x())
+                       .arg(mainCentre.y())
+                       .arg(aboutCentre.x())
+                       .arg(aboutCentre.y())));
 
     // The user moves it and closes it; the main window moves on.
     Form4->move(20, 30);
@@ -184,7 +181,7 @@ void TestWebLinks::addressClick()
     QTest::mousePress(Form4->Label3, button, {}, QPoint(5, 5));
     QTest::mouseRelease(Form4->Label3, button, {}, releaseAt);
 
-    const QList<QUrl> root{QUrl(QStringLiteral("http://") + cfg(siteconfig::makerHost) + QLatin1Char('/'))};
+    const QList<QUrl> root { QUrl(QStringLiteral("http://") + cfg(siteconfig::makerHost) + QLatin1Char('/')) };
     QCOMPARE(m_fake->links->opened, opens ? root : QList<QUrl>());
 }
 
