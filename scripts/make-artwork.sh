@@ -61,8 +61,8 @@ convert -size 302x189 gradient:'#ff8a3d'-'#d9412b' \
 # Image4, JPEG 496 x 168: an empty frame offering the space to advertisers.
 convert -size 496x168 xc:'#f4f1e4' \
     -fill none -stroke '#8a8a7a' -strokewidth 4 -draw "stroke-dasharray 16 10 roundrectangle 10,10 486,158 14,14" \
-    -stroke none -font "$bold" -pointsize 42 -fill '#2f6fbf' -annotate +40+86 'Ваша реклама' \
-    -font "$book" -pointsize 28 -fill '#5a5a50' -annotate +40+128 'здесь — напишите нам' \
+    -stroke none -font "$bold" -pointsize 52 -fill '#2f6fbf' -annotate +34+86 'Ваша реклама' \
+    -font "$bold" -pointsize 36 -fill '#5a5a50' -annotate +36+136 'здесь — пишите нам' \
     $strip -quality 90 jpg:image4.jpg
 
 identify noktavel.png image1.png image2.png image3.jpg image4.jpg
