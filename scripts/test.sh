@@ -6,9 +6,10 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+# A tree of its own: the test build points the maker's site at a local server.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOKTAVEL_MAKER_HOST=127.0.0.1:38517 >/dev/null
+cmake --build build-test -j"$jobs"
+(cd build-test && ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNOKTAVEL_SANITIZE=ON -DNOKTAVEL_BUILD_APP=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
