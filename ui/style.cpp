@@ -10,7 +10,7 @@
 
 void applyStyle(const QString &name)
 {
-    QDirIterator it(QStringLiteral(":/styles"), {QStringLiteral("*.qss")}, QDir::Files);
+    QDirIterator it(QStringLiteral(":/styles"), { QStringLiteral("*.qss") }, QDir::Files);
     while (it.hasNext()) {
         const QString path = it.next();
         if (QFileInfo(path).completeBaseName().compare(name, Qt::CaseInsensitive) != 0)
@@ -28,8 +28,8 @@ void installFontSubstitutes()
 {
     // Liberation Sans keeps Tahoma's widths closely enough for the fixed boxes;
     // DejaVu Sans is wider but always there.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Trebuchet MS"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Tahoma"), { QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
+    QFont::insertSubstitutions(
+        QStringLiteral("Trebuchet MS"), { QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans") });
 }

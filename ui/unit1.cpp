@@ -114,7 +114,7 @@ TForm1::TForm1(QWidget *parent)
     setWindowIcon(programIcon());
     // System menu and minimise only: no maximise, and the frame cannot be resized.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(373, 218);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
@@ -134,15 +134,15 @@ TForm1::TForm1(QWidget *parent)
     Label1->setPalette(green);
 
     Image1 = new TImage(QStringLiteral(":/images/image1.png"),
-                        QStringLiteral("Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"), this);
+        QStringLiteral("Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"), this);
     Image1->setGeometry(8, 131, 145, 39);
     Image2 = new TImage(QStringLiteral(":/images/image2.png"),
-                        QStringLiteral("Хочешь зарабатать ? Есть работа для когото тогда тебе сюда .."), this);
+        QStringLiteral("Хочешь зарабатать ? Есть работа для когото тогда тебе сюда .."), this);
     Image2->setGeometry(167, 8, 198, 61);
     Image3 = new TImage(QStringLiteral(":/images/image3.jpg"), QStringLiteral("это лучшие скидки и акции..."), this);
     Image3->setGeometry(167, 75, 198, 134);
     Image4 = new TImage(QStringLiteral(":/images/image4.jpg"),
-                        QStringLiteral("Хочешь увидеть свою рекламу в программах пиши сюда..."), this);
+        QStringLiteral("Хочешь увидеть свою рекламу в программах пиши сюда..."), this);
     Image4->setGeometry(8, 176, 145, 33);
 
     DateTimePicker1 = new QTimeEdit(this);
@@ -151,8 +151,8 @@ TForm1::TForm1(QWidget *parent)
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setGeometry(8, 35, 145, 21);
-    ComboBox1->addItems({QStringLiteral("Выключение"), QStringLiteral("Перезагрузка"),
-                         QStringLiteral("Спящий режим")});
+    ComboBox1->addItems(
+        { QStringLiteral("Выключение"), QStringLiteral("Перезагрузка"), QStringLiteral("Спящий режим") });
     ComboBox1->setPlaceholderText(QStringLiteral("Действие"));
     // Nothing chosen until the load picks the stored action.
     ComboBox1->setCurrentIndex(-1);
@@ -190,9 +190,8 @@ TForm1::TForm1(QWidget *parent)
     TrayIcon1->setToolTip(CountdownTexts::idleTrayHint());
     TrayIcon1->setContextMenu(PopupMenu1);
 
-    m_countdown = std::make_unique<Countdown>(*this, CountdownGlobals{tm, ss, ttime, napom},
-                                              *platform().clock, *platform().timeFormat,
-                                              *platform().power);
+    m_countdown = std::make_unique<Countdown>(
+        *this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock, *platform().timeFormat, *platform().power);
 
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
     // The user's typing; the load sets the text through setEdit1Text instead.
@@ -310,15 +309,36 @@ void TForm1::restoreFromTray()
     activateWindow();
 }
 
-void TForm1::TrayIcon1DblClick() { restoreFromTray(); }
-void TForm1::N1Click() { restoreFromTray(); }
+void TForm1::TrayIcon1DblClick()
+{
+    restoreFromTray();
+}
+void TForm1::N1Click()
+{
+    restoreFromTray();
+}
 
-void TForm1::N2Click() { bringToFront(Form2); }
-void TForm1::N6Click() { bringToFront(Form2); }
-void TForm1::N10Click() { bringToFront(Form4); }
+void TForm1::N2Click()
+{
+    bringToFront(Form2);
+}
+void TForm1::N6Click()
+{
+    bringToFront(Form2);
+}
+void TForm1::N10Click()
+{
+    bringToFront(Form4);
+}
 
-void TForm1::N3Click() { closeMainWindow(); }
-void TForm1::N8Click() { closeMainWindow(); }
+void TForm1::N3Click()
+{
+    closeMainWindow();
+}
+void TForm1::N8Click()
+{
+    closeMainWindow();
+}
 
 void TForm1::Timer2Timer()
 {
@@ -329,35 +349,113 @@ void TForm1::Timer2Timer()
     Timer2->setEnabled(false);
 }
 
-void TForm1::N5Click() { checkForUpdates(m_memo3, memo4Text()); }
-void TForm1::N7Click() { openFeedbackPage(); }
-void TForm1::Image1Click() { openImage1Link(); }
-void TForm1::Image2Click() { openImage2Link(); }
-void TForm1::Image3Click() { openImage3Link(); }
-void TForm1::Image4Click() { openImage4Link(); }
+void TForm1::N5Click()
+{
+    checkForUpdates(m_memo3, memo4Text());
+}
+void TForm1::N7Click()
+{
+    openFeedbackPage();
+}
+void TForm1::Image1Click()
+{
+    openImage1Link();
+}
+void TForm1::Image2Click()
+{
+    openImage2Link();
+}
+void TForm1::Image3Click()
+{
+    openImage3Link();
+}
+void TForm1::Image4Click()
+{
+    openImage4Link();
+}
 
-void TForm1::Button4Click() { m_countdown->Button4Click(); }
-void TForm1::Edit1Change() { m_countdown->Edit1Change(); }
-void TForm1::timer1Timer() { m_countdown->timer1Timer(); }
-void TForm1::N4Click() { m_countdown->N4Click(); }
-void TForm1::N9Click() { m_countdown->N9Click(); }
+void TForm1::Button4Click()
+{
+    m_countdown->Button4Click();
+}
+void TForm1::Edit1Change()
+{
+    m_countdown->Edit1Change();
+}
+void TForm1::timer1Timer()
+{
+    m_countdown->timer1Timer();
+}
+void TForm1::N4Click()
+{
+    m_countdown->N4Click();
+}
+void TForm1::N9Click()
+{
+    m_countdown->N9Click();
+}
 
-bool TForm1::edit1Enabled() const { return Edit1->isEnabled(); }
-QString TForm1::edit1Text() const { return Edit1->text(); }
-bool TForm1::dateTimePicker1Enabled() const { return DateTimePicker1->isEnabled(); }
-QTime TForm1::dateTimePicker1Time() const { return DateTimePicker1->time(); }
-int TForm1::comboBox1ItemIndex() const { return ComboBox1->currentIndex(); }
-void TForm1::setTimer1Enabled(bool enabled) { timer1->setEnabled(enabled); }
-void TForm1::setButton4Enabled(bool enabled) { Button4->setEnabled(enabled); }
-void TForm1::setStatusText(const QString &text) { Label1->setText(text); }
-void TForm1::setTrayHint(const QString &text) { TrayIcon1->setToolTip(text); }
-void TForm1::setReminderHeadline(const QString &text) { Form3->Label1->setText(text); }
-void TForm1::showReminder() { Form3->Show(); }
+bool TForm1::edit1Enabled() const
+{
+    return Edit1->isEnabled();
+}
+QString TForm1::edit1Text() const
+{
+    return Edit1->text();
+}
+bool TForm1::dateTimePicker1Enabled() const
+{
+    return DateTimePicker1->isEnabled();
+}
+QTime TForm1::dateTimePicker1Time() const
+{
+    return DateTimePicker1->time();
+}
+int TForm1::comboBox1ItemIndex() const
+{
+    return ComboBox1->currentIndex();
+}
+void TForm1::setTimer1Enabled(bool enabled)
+{
+    timer1->setEnabled(enabled);
+}
+void TForm1::setButton4Enabled(bool enabled)
+{
+    Button4->setEnabled(enabled);
+}
+void TForm1::setStatusText(const QString &text)
+{
+    Label1->setText(text);
+}
+void TForm1::setTrayHint(const QString &text)
+{
+    TrayIcon1->setToolTip(text);
+}
+void TForm1::setReminderHeadline(const QString &text)
+{
+    Form3->Label1->setText(text);
+}
+void TForm1::showReminder()
+{
+    Form3->Show();
+}
 
-int TForm1::formLeft() const { return x(); }
-int TForm1::formTop() const { return y(); }
-void TForm1::setFormLeft(int left) { move(left, y()); }
-void TForm1::setFormTop(int top) { move(x(), top); }
+int TForm1::formLeft() const
+{
+    return x();
+}
+int TForm1::formTop() const
+{
+    return y();
+}
+void TForm1::setFormLeft(int left)
+{
+    move(left, y());
+}
+void TForm1::setFormTop(int top)
+{
+    move(x(), top);
+}
 
 void TForm1::setEdit1Text(const QString &text)
 {
@@ -371,18 +469,45 @@ void TForm1::setEdit1Text(const QString &text)
     Edit1Change();
 }
 
-void TForm1::setEdit1Enabled(bool enabled) { Edit1->setEnabled(enabled); }
-void TForm1::setEdit1Visible(bool visible) { Edit1->setVisible(visible); }
-void TForm1::setDateTimePicker1Time(QTime timeOfDay) { DateTimePicker1->setTime(timeOfDay); }
-void TForm1::setDateTimePicker1Enabled(bool enabled) { DateTimePicker1->setEnabled(enabled); }
-void TForm1::setDateTimePicker1Visible(bool visible) { DateTimePicker1->setVisible(visible); }
+void TForm1::setEdit1Enabled(bool enabled)
+{
+    Edit1->setEnabled(enabled);
+}
+void TForm1::setEdit1Visible(bool visible)
+{
+    Edit1->setVisible(visible);
+}
+void TForm1::setDateTimePicker1Time(QTime timeOfDay)
+{
+    DateTimePicker1->setTime(timeOfDay);
+}
+void TForm1::setDateTimePicker1Enabled(bool enabled)
+{
+    DateTimePicker1->setEnabled(enabled);
+}
+void TForm1::setDateTimePicker1Visible(bool visible)
+{
+    DateTimePicker1->setVisible(visible);
+}
 
 void TForm1::setComboBox1ItemIndex(int index)
 {
     ComboBox1->setCurrentIndex(index >= 0 && index < ComboBox1->count() ? index : -1);
 }
 
-void TForm1::setTrayIcon1Visible(bool visible) { TrayIcon1->setVisible(visible); }
-void TForm1::setTimer2Enabled(bool enabled) { Timer2->setEnabled(enabled); }
-void TForm1::setNapom(bool on) { napom = on; }
-void TForm1::setZvuk(bool on) { zvuk = on; }
+void TForm1::setTrayIcon1Visible(bool visible)
+{
+    TrayIcon1->setVisible(visible);
+}
+void TForm1::setTimer2Enabled(bool enabled)
+{
+    Timer2->setEnabled(enabled);
+}
+void TForm1::setNapom(bool on)
+{
+    napom = on;
+}
+void TForm1::setZvuk(bool on)
+{
+    zvuk = on;
+}

@@ -19,7 +19,7 @@
 class RecordingMessageBoxes final : public MessageBoxes
 {
 public:
-    QStringList errors;   // as handed to the error box, before its full stop
+    QStringList errors; // as handed to the error box, before its full stop
     QStringList messages; // ShowMessage texts
     void showError(const QString &message) override { errors << message; }
     void showMessage(const QString &text) override { messages << text; }

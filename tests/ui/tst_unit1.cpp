@@ -44,16 +44,15 @@ QStringList captions(const QMenu *menu)
 
 QAction *item(const QString &name)
 {
-    const std::map<QString, QAction *> items = {
-        {u"N1"_s, Form1->N1}, {u"N2"_s, Form1->N2}, {u"N3"_s, Form1->N3}, {u"N4"_s, Form1->N4},
-        {u"N5"_s, Form1->N5}, {u"N6"_s, Form1->N6}, {u"N7"_s, Form1->N7}, {u"N8"_s, Form1->N8},
-        {u"N9"_s, Form1->N9}, {u"N10"_s, Form1->N10}};
+    const std::map<QString, QAction *> items = { { u"N1"_s, Form1->N1 }, { u"N2"_s, Form1->N2 }, { u"N3"_s, Form1->N3 },
+        { u"N4"_s, Form1->N4 }, { u"N5"_s, Form1->N5 }, { u"N6"_s, Form1->N6 }, { u"N7"_s, Form1->N7 },
+        { u"N8"_s, Form1->N8 }, { u"N9"_s, Form1->N9 }, { u"N10"_s, Form1->N10 } };
     return items.at(name);
 }
 
 TImage *banner(int n)
 {
-    return std::array{Form1->Image1, Form1->Image2, Form1->Image3, Form1->Image4}.at(n - 1);
+    return std::array { Form1->Image1, Form1->Image2, Form1->Image3, Form1->Image4 }.at(n - 1);
 }
 
 } // namespace
@@ -120,11 +119,10 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(QRect, box);
         start(u"[komp]\r\nedit=1\r\n"_s);
-        const std::map<QString, QWidget *> widgets = {
-            {u"Label1"_s, Form1->Label1}, {u"Image1"_s, Form1->Image1}, {u"Image2"_s, Form1->Image2},
-            {u"Image3"_s, Form1->Image3}, {u"Image4"_s, Form1->Image4},
-            {u"DateTimePicker1"_s, Form1->DateTimePicker1}, {u"ComboBox1"_s, Form1->ComboBox1},
-            {u"Edit1"_s, Form1->Edit1}, {u"Button4"_s, Form1->Button4}};
+        const std::map<QString, QWidget *> widgets = { { u"Label1"_s, Form1->Label1 }, { u"Image1"_s, Form1->Image1 },
+            { u"Image2"_s, Form1->Image2 }, { u"Image3"_s, Form1->Image3 }, { u"Image4"_s, Form1->Image4 },
+            { u"DateTimePicker1"_s, Form1->DateTimePicker1 }, { u"ComboBox1"_s, Form1->ComboBox1 },
+            { u"Edit1"_s, Form1->Edit1 }, { u"Button4"_s, Form1->Button4 } };
         QCOMPARE(widgets.at(control)->geometry(), box);
     }
 
@@ -146,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(Form1->Edit1->placeholderText(), u"Через (время в минутах)"_s);
         QVERIFY(!Form1->ComboBox1->isEditable());
         // Tab order, counting a control's inner parts (the picker's edit) as the control.
-        const QList<QWidget *> inputs{Form1->DateTimePicker1, Form1->ComboBox1, Form1->Edit1, Form1->Button4};
+        const QList<QWidget *> inputs { Form1->DateTimePicker1, Form1->ComboBox1, Form1->Edit1, Form1->Button4 };
         QList<QWidget *> order;
         QWidget *w = Form1->DateTimePicker1;
         do {
@@ -232,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(image->toolTip(), tooltip);
         QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(image->width() - 2, image->height() - 2));
-        QCOMPARE(m_fakes->links->opened, QList<QUrl>{url});
+        QCOMPARE(m_fakes->links->opened, QList<QUrl> { url });
         // A press that ends outside the banner is no click.
         QTest::mousePress(image, Qt::LeftButton, {}, QPoint(3, 3));
         QTest::mouseRelease(image, Qt::LeftButton, {}, QPoint(image->width() + 5, 3));
@@ -253,13 +251,13 @@ private Q_SLOTS:
     {
         start();
         QCOMPARE(captions(Form1->PopupMenu1),
-                 (QStringList{u"Открыть ноктавель"_s, u"Отмена действия"_s, u"Настройки"_s, u"Выход"_s}));
-        QCOMPARE(Form1->PopupMenu1->actions(), (QList<QAction *>{Form1->N1, Form1->N4, Form1->N2, Form1->N3}));
+            (QStringList { u"Открыть ноктавель"_s, u"Отмена действия"_s, u"Настройки"_s, u"Выход"_s }));
+        QCOMPARE(Form1->PopupMenu1->actions(), (QList<QAction *> { Form1->N1, Form1->N4, Form1->N2, Form1->N3 }));
         QCOMPARE(captions(Form1->PopupMenu2),
-                 (QStringList{u"Проверить обновления"_s, u"Отмена действия"_s, u"Обратная связь"_s,
-                              u"О программе"_s, u"Настройки"_s, u"Выход"_s}));
+            (QStringList { u"Проверить обновления"_s, u"Отмена действия"_s, u"Обратная связь"_s, u"О программе"_s,
+                u"Настройки"_s, u"Выход"_s }));
         QCOMPARE(Form1->PopupMenu2->actions(),
-                 (QList<QAction *>{Form1->N5, Form1->N9, Form1->N7, Form1->N10, Form1->N6, Form1->N8}));
+            (QList<QAction *> { Form1->N5, Form1->N9, Form1->N7, Form1->N10, Form1->N6, Form1->N8 }));
     }
 
     void rightClickInTheWindowPopsUpTheContextMenu()
@@ -344,16 +342,15 @@ private Q_SLOTS:
         m_fakes->http->body = reply;
         Form1->N5->trigger();
         QCOMPARE(Form1->memo3Text(), withCrLfBreaks(reply));
-        QCOMPARE(m_fakes->links->opened, newsOpened ? QList<QUrl>{newsPageUrl()} : QList<QUrl>{});
-        QCOMPARE(m_fakes->messages->messages,
-                 newsOpened ? QStringList{} : QStringList{u"Обновлений нет!"_s});
+        QCOMPARE(m_fakes->links->opened, newsOpened ? QList<QUrl> { newsPageUrl() } : QList<QUrl> {});
+        QCOMPARE(m_fakes->messages->messages, newsOpened ? QStringList {} : QStringList { u"Обновлений нет!"_s });
     }
 
     void feedbackItemOpensTheFeedbackPage()
     {
         start();
         Form1->N7->trigger();
-        QCOMPARE(m_fakes->links->opened, QList<QUrl>{feedbackPageUrl()});
+        QCOMPARE(m_fakes->links->opened, QList<QUrl> { feedbackPageUrl() });
     }
 
     void minimiseGoesToTheTrayAndComesBack_data()
@@ -434,8 +431,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("icon");
         QTest::addColumn<bool>("shownAfterTick");
         QTest::newRow("no file: shown, no icon, Timer2 off") << QString() << true << false << false << true;
-        QTest::newRow("t2 true, form missing: stays shown")
-            << u"[komp]\r\nt2=1\r\n"_s << true << true << false << true;
+        QTest::newRow("t2 true, form missing: stays shown") << u"[komp]\r\nt2=1\r\n"_s << true << true << false << true;
         QTest::newRow("t2 false, form false: Timer2 never fires")
             << u"[komp]\r\nt2=0\r\nform=0\r\n"_s << true << false << false << true;
         QTest::newRow("t2 true, form false, tray false: hidden with no icon")
@@ -479,17 +475,15 @@ private Q_SLOTS:
         QTest::newRow("no file: neither input, Выключение")
             << QString() << false << QString() << 0 << 0 << QTime(0, 0) << false;
         QTest::newRow("minutes mode with minutes, restart, autostart of the countdown")
-            << u"[time]\r\ncherez=15\r\n[zadacha]\r\nproba=1\r\ntimer=1\r\n[komp]\r\nedit=1\r\ndatatime=0\r\n"_s
-            << true << u"15"_s << 900 << 1 << QTime(0, 0) << true;
+            << u"[time]\r\ncherez=15\r\n[zadacha]\r\nproba=1\r\ntimer=1\r\n[komp]\r\nedit=1\r\ndatatime=0\r\n"_s << true
+            << u"15"_s << 900 << 1 << QTime(0, 0) << true;
         QTest::newRow("clock mode: the stored minutes add 2 seconds")
             << u"[time]\r\ncherez=3\r\nv=7:30:15\r\n[zadacha]\r\nproba=2\r\n[komp]\r\nedit=0\r\ndatatime=1\r\n"_s
             << false << u"3"_s << 182 << 2 << QTime(7, 30, 15) << false;
-        QTest::newRow("action -1: nothing selected")
-            << u"[zadacha]\r\nproba=-1\r\n[komp]\r\nedit=1\r\n"_s << true << QString() << 0 << -1 << QTime(0, 0)
-            << false;
-        QTest::newRow("action past the list: nothing selected")
-            << u"[zadacha]\r\nproba=3\r\n[komp]\r\nedit=1\r\n"_s << true << QString() << 0 << -1 << QTime(0, 0)
-            << false;
+        QTest::newRow("action -1: nothing selected") << u"[zadacha]\r\nproba=-1\r\n[komp]\r\nedit=1\r\n"_s << true
+                                                     << QString() << 0 << -1 << QTime(0, 0) << false;
+        QTest::newRow("action past the list: nothing selected") << u"[zadacha]\r\nproba=3\r\n[komp]\r\nedit=1\r\n"_s
+                                                                << true << QString() << 0 << -1 << QTime(0, 0) << false;
     }
     void loadRestoresTheMainWindow()
     {
@@ -591,7 +585,7 @@ private Q_SLOTS:
         QVERIFY(Form1->isVisible());
         QCOMPARE(m_fakes->messages->errors.size(), 1);
         QVERIFY2(m_fakes->messages->errors.first().startsWith(u"Unable to write to "_s),
-                 qPrintable(m_fakes->messages->errors.first()));
+            qPrintable(m_fakes->messages->errors.first()));
         Form1->N8->trigger();
         QVERIFY(Form1->isVisible());
         QCOMPARE(m_fakes->messages->errors.size(), 2);
