@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     QIcon icon(QStringLiteral(":/images/noktavel.svg"));
     icon.addFile(QStringLiteral(":/images/noktavel.png"), QSize(48, 48));
     QApplication::setWindowIcon(icon);
-    installFontSubstitutes();
+    installFonts();
 
     const std::unique_ptr<Platform> system = makeSystemPlatform();
     setPlatform(system.get());

@@ -24,12 +24,19 @@ void applyStyle(const QString &name)
     throw AppError(QStringLiteral("Style '%1' not found").arg(name));
 }
 
-void installFontSubstitutes()
+void installFonts()
 {
     // Liberation Sans keeps Tahoma's widths closely enough for the fixed boxes;
     // DejaVu Sans is wider but always there.
     QFont::insertSubstitutions(
         QStringLiteral("Tahoma"), { QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
     QFont::insertSubstitutions(
-        QStringLiteral("Trebuchet MS"), { QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans") });
+        QStringLiteral("Trebuchet MS"), { QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
+
+    // Every window is drawn in Tahoma 11 px. Set as the application font, not
+    // per window: widgets polished by the style sheet take the application
+    // font rather than their parent's.
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    QApplication::setFont(font);
 }

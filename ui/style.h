@@ -8,4 +8,5 @@ void applyStyle(const QString &name);
 
 // The windows are laid out for Tahoma at 11 px. Where it is not installed, a
 // sans face of similar width takes its place, so that no text is cut off.
-void installFontSubstitutes();
+// Also makes it the application font.
+void installFonts();

@@ -64,6 +64,9 @@ TForm4::TForm4(QWidget *parent)
     QPalette green = Label3->palette();
     green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     Label3->setPalette(green);
+    // The window's button-face background would otherwise make the label draw
+    // in ButtonText, not in the green set here.
+    Label3->setForegroundRole(QPalette::WindowText);
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->installEventFilter(this);
 }
