@@ -1,47 +1,15 @@
 #include "platform/http_curl.h"
 
 #include "engine/apperror.h"
+#include "platform/cp1251.h"
 
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
 #include <curl/curl.h>
 #include <utility>
 
 namespace {
-
-// Bytes 0x80..0xBF of cp1251; 0xC0..0xFF are U+0410..U+044F in order. Kept
-// here rather than asked of the converter, which knows no code pages in Qt
-// builds without ICU. 0x98 is unassigned and passes through as U+0098.
-// clang-format off
-constexpr std::array<char16_t, 64> cp1251High = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-// clang-format on
-
-QString fromCp1251(const QByteArray &bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            text += QChar(char16_t(b));
-        else if (b < 0xC0)
-            text += QChar(cp1251High[b - 0x80]);
-        else
-            text += QChar(char16_t(0x0410 + (b - 0xC0)));
-    }
-    return text;
-}
 
 bool isCp1251(const QByteArray &charset)
 {
