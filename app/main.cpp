@@ -7,7 +7,6 @@
 #include "ui/unit1.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -15,9 +14,7 @@ int main(int argc, char *argv[])
     // Hiding the main window to the tray must not end the program; only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
-    QIcon icon(QStringLiteral(":/images/noktavel.svg"));
-    icon.addFile(QStringLiteral(":/images/noktavel.png"), QSize(48, 48));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(programIcon());
     installFonts();
 
     const std::unique_ptr<Platform> system = makeSystemPlatform();

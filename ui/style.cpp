@@ -40,3 +40,10 @@ void installFonts()
     font.setPixelSize(11);
     QApplication::setFont(font);
 }
+
+QIcon programIcon()
+{
+    QIcon icon(QStringLiteral(":/images/noktavel.svg"));
+    icon.addFile(QStringLiteral(":/images/noktavel.png"), QSize(48, 48));
+    return icon;
+}

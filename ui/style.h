@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 // Applies a style compiled into the program, looked up by name without regard
@@ -10,3 +11,6 @@ void applyStyle(const QString &name);
 // sans face of similar width takes its place, so that no text is cut off.
 // Also makes it the application font.
 void installFonts();
+
+// The program's icon: the scalable picture, with the 48-pixel one for its size.
+QIcon programIcon();

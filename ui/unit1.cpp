@@ -6,6 +6,7 @@
 #include "platform/timer.h"
 #include "settings/inifile.h"
 #include "ui/handler.h"
+#include "ui/style.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
 #include "ui/unit4.h"
@@ -66,13 +67,6 @@ void bringToFront(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-QIcon programIcon()
-{
-    QIcon icon(QStringLiteral(":/images/noktavel.svg"));
-    icon.addFile(QStringLiteral(":/images/noktavel.png"), QSize(48, 48));
-    return icon;
 }
 
 } // namespace
