@@ -87,6 +87,19 @@ class TrayTest(nkharness.NkTestCase):
                      what="the start-up hide about a second after start")
         self.double_click_icon_and_expect_window(s, window)
 
+    def test_cancel_from_the_tray_menu_stops_a_countdown_started_by_itself(self):
+        ini = START_IN_TRAY + "[time]\r\ncherez=1\r\n[zadacha]\r\ntimer=1\r\nproba=0\r\n"
+        s = self.session(ini, tray_host=True)
+        started = time.monotonic()
+        icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
+        s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "3")
+        time.sleep(0.5)
+        s.key("Down", "Down", "Return")  # "Отмена действия", the menu's second item
+        # Without the cancel the request would come 61 s after start.
+        time.sleep(max(0.0, 66 - (time.monotonic() - started)))
+        self.assertEqual(s.logind_calls(), [])
+        self.assertTrue(s.running())
+
     def test_without_a_tray_host_the_window_is_never_hidden(self):
         s = self.session(START_IN_TRAY, tray_host=False)
         window = s.window(TITLE)
