@@ -2,7 +2,7 @@
 """Noktavel against the floor: a minimal Qt 6 Widgets window with a tray icon,
 built in the same tree and measured in the same run on the same display.
 
-usage: bench/run.py <build dir> [--runs N] [--short]
+usage: bench/run.py <build dir> [--runs N] [--short | --quick]
 
 Prints, side by side with ratios to the floor:
   start-up      exec to the first mapped top-level window (X MapNotify event),
@@ -13,8 +13,9 @@ Prints, side by side with ratios to the floor:
   counting      the same over 20 s while a countdown runs (floor: one 1 s timer
                 rewriting a label and the tray tooltip)
   accuracy      when the power request of minutes "1" reaches the mock logind,
-                against 61 s after the window appeared, and the drift over a
-                10-minute countdown (skipped with --short)
+                against 61 s after the click on the start button, and the drift
+                over a 10-minute countdown (skipped with --short; --quick
+                measures only start-up and memory)
 
 Power requests go to a mock logind on a private D-Bus system bus started here;
 the real system bus is never reached.
@@ -29,10 +30,12 @@ import tempfile
 import time
 
 from Xlib import X, display as xdisplay
+from Xlib.ext import xtest
 
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit(__doc__)
 RUNS = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 7
-SHORT = "--short" in sys.argv
+QUICK = "--quick" in sys.argv
+SHORT = "--short" in sys.argv or QUICK
 NOKTAVEL = os.path.join(BUILD, "noktavel")
 FLOOR = os.path.join(BUILD, "bench_floor")
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -106,9 +109,9 @@ class Rig:
         folder = os.path.join(self.tmp, name)
         os.makedirs(folder, exist_ok=True)
         shutil.copy2(NOKTAVEL, folder)
-        signal_file = os.path.join(BUILD, "ba.mp3")
-        if os.path.exists(signal_file):
-            shutil.copy2(signal_file, folder)
+        for name in os.listdir(BUILD):
+            if name == "ba.mp3" or (name.startswith("libnoktavel-") and name.endswith(".so")):
+                shutil.copy2(os.path.join(BUILD, name), folder)
         if ini is not None:
             with open(os.path.join(folder, "fass.ini"), "w", newline="") as f:
                 f.write(ini.replace("\n", "\r\n"))
@@ -168,24 +171,30 @@ def activity(rig, cmd, seconds=20, settle=3):
     time.sleep(seconds)
     cpu1, wake1 = cpu_and_wakeups(proc.pid)
     rig.stop(proc)
-    return {"rss": rss, "anon": anon, "cpu": cpu1 - cpu0, "wakeups": (wake1 - wake0) / seconds}
+    return {"rss": rss, "anon": anon, "cpu": cpu1 - cpu0, "wakeups": (wake1 - wake0) / seconds if seconds else 0.0}
 
 
 def power_request_time(rig, minutes, folder_name):
-    """Seconds from the window's appearance to the PowerOff call at the mock."""
-    ini = f"[komp]\nedit=1\ndatatime=0\n[time]\ncherez={minutes}\n[zadacha]\ntimer=1\nproba=0\n"
+    """Seconds from the click on "Запуск таймер" to the PowerOff call at the mock.
+    The click is a synthetic X event, so its moment is known to a millisecond."""
+    ini = f"[komp]\nedit=1\ndatatime=0\n[time]\ncherez={minutes}\n[zadacha]\nproba=0\n"
     exe = rig.program_folder(folder_name, ini)
-    offset = time.time() - time.monotonic()
-    proc, startup = rig.start([exe])
-    mapped_wall = offset + time.monotonic()
-    deadline = time.time() + minutes * 60 + 30
+    proc, _ = rig.start([exe])
+    time.sleep(1)
+    # The window sits at 0,0 (no window manager); Button4's centre is 81,78.
+    xtest.fake_input(rig.x, X.MotionNotify, x=81, y=78)
+    xtest.fake_input(rig.x, X.ButtonPress, 1)
+    xtest.fake_input(rig.x, X.ButtonRelease, 1)
+    rig.x.sync()
+    clicked = time.time()
+    deadline = clicked + minutes * 60 + 30
     while time.time() < deadline:
         with open(rig.mocklog) as f:
             for line in f:
                 stamp, _, call = line.partition(" ")
-                if call.startswith("PowerOff") and float(stamp) > mapped_wall - startup:
+                if call.startswith("PowerOff") and float(stamp) > clicked:
                     rig.stop(proc)
-                    return float(stamp) - mapped_wall
+                    return float(stamp) - clicked
         time.sleep(0.05)
     rig.stop(proc)
     return None
@@ -217,10 +226,15 @@ def main():
                 starts[name].append(seconds)
                 rig.stop(proc)
 
-        idle = {"noktavel": activity(rig, [idle_exe]), "floor": activity(rig, [FLOOR])}
-        counting = {"noktavel": activity(rig, [counting_exe]), "floor": activity(rig, [FLOOR, "--counting"])}
-        one_minute = power_request_time(rig, 1, "accuracy1")
-        ten_minutes = None if SHORT else power_request_time(rig, 10, "accuracy10")
+        if QUICK:
+            idle = {"noktavel": activity(rig, [idle_exe], seconds=0), "floor": activity(rig, [FLOOR], seconds=0)}
+            counting = one_minute = ten_minutes = None
+        else:
+            idle = {"noktavel": activity(rig, [idle_exe]), "floor": activity(rig, [FLOOR])}
+            counting = {"noktavel": activity(rig, [counting_exe]),
+                        "floor": activity(rig, [FLOOR, "--counting"])}
+            one_minute = power_request_time(rig, 1, "accuracy1")
+            ten_minutes = None if SHORT else power_request_time(rig, 10, "accuracy10")
 
     n_start, f_start = statistics.median(starts["noktavel"]), statistics.median(starts["floor"])
     print(f"{'':34}{'Noktavel':>12}{'floor':>12}{'ratio':>9}")
@@ -228,12 +242,14 @@ def main():
     for key, label in (("rss", "resident memory after 3 s (KiB)"), ("anon", "anonymous memory after 3 s (KiB)")):
         n, f = idle["noktavel"][key], idle["floor"][key]
         print(f"{label:34}{n:12d}{f:12d}  {ratio(n, f)}")
+    if QUICK:
+        return
     for title, data in (("idle", idle), ("counting", counting)):
         n, f = data["noktavel"], data["floor"]
         print(f"{'CPU over 20 s %s (s)' % title:34}{n['cpu']:12.2f}{f['cpu']:12.2f}")
         print(f"{'wakeups per second %s' % title:34}{n['wakeups']:12.2f}{f['wakeups']:12.2f}")
     if one_minute is not None:
-        print(f"{'minutes 1: request after (s)':34}{one_minute:12.3f}{61:12.3f}  (window shown -> mock logind)")
+        print(f"{'minutes 1: request after (s)':34}{one_minute:12.3f}{61:12.3f}  (click -> mock logind)")
     else:
         print("minutes 1: no power request reached the mock")
     if ten_minutes is not None and one_minute is not None:

@@ -1,4 +1,8 @@
 # Flags shared by every target of the project, in one place.
+
+# The static libraries also go into the two shared modules.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
 add_library(noktavel_flags INTERFACE)
 target_compile_features(noktavel_flags INTERFACE cxx_std_20)
 target_compile_definitions(noktavel_flags INTERFACE

@@ -328,3 +328,9 @@ QString CurlHttpClient::get(const QString &host, const QString &path)
         throw AppError(QStringLiteral("HTTP/1.1 %1").arg(status));
     return decodeHttpBody(transfer.body, contentType);
 }
+
+// The module's entry point, found by name at the first update check.
+extern "C" Q_DECL_EXPORT HttpClient *noktavel_new_http_client()
+{
+    return new CurlHttpClient;
+}

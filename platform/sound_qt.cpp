@@ -161,3 +161,9 @@ bool QtSoundPlayer::isPlaying() const
 {
     return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
+
+// The module's entry point, found by name when the reminder first opens its sound.
+extern "C" Q_DECL_EXPORT SoundPlayer *noktavel_new_sound_player()
+{
+    return new QtSoundPlayer;
+}

@@ -22,8 +22,8 @@ What a Session gives you (one per test, each with its own display and buses, so
 e2e tests may run in parallel):
   - Xvfb on a free display (-displayfd), a private system bus with python3-dbusmock's
     logind template, and a private session bus; the program never sees the real ones.
-  - s.folder: a temporary program folder with a COPY of the binary, ba.mp3 when the
-    build has one beside the binary, and fass.ini when `ini` is given (str is written
+  - s.folder: a temporary program folder with a COPY of the binary, ba.mp3 and the
+    libnoktavel-*.so modules when the build has them beside the binary, and fass.ini when `ini` is given (str is written
     as UTF-8 exactly as given, bytes as they are). Pass extra_files={"name": bytes|str}
     for more files. HOME and XDG_CONFIG_HOME point into the session's folder too.
   - s.window(title), s.windows(title), s.click(w, x, y, button=1), s.type_text(text),
@@ -159,9 +159,11 @@ class Session:
         target = os.path.join(self.folder, os.path.basename(self.binary))
         shutil.copy2(self.binary, target)
         self.program_path = target
-        sound = os.path.join(os.path.dirname(self.binary), "ba.mp3")
-        if os.path.isfile(sound):
-            shutil.copy2(sound, os.path.join(self.folder, "ba.mp3"))
+        # The signal and the modules the program opens from its own folder.
+        built = os.path.dirname(self.binary)
+        for name in ["ba.mp3"] + [n for n in os.listdir(built) if n.startswith("libnoktavel-") and n.endswith(".so")]:
+            if os.path.isfile(os.path.join(built, name)):
+                shutil.copy2(os.path.join(built, name), os.path.join(self.folder, name))
         files = dict(extra_files or {})
         if ini is not None:
             files["fass.ini"] = ini

@@ -37,6 +37,8 @@ class Install(unittest.TestCase):
         exe = self.path("lib/noktavel/noktavel")
         self.assertTrue(os.access(exe, os.X_OK))
         self.assertGreater(os.path.getsize(self.path("lib/noktavel/ba.mp3")), 1000)
+        for module in ("libnoktavel-sound.so", "libnoktavel-http.so"):
+            self.assertTrue(os.path.isfile(self.path("lib/noktavel/" + module)), module)
         self.assertFalse(os.path.exists(self.path("lib/noktavel/fass.ini")))  # made by the first save
 
     def test_launcher_links_to_the_executable_so_it_finds_its_folder(self):

@@ -3,7 +3,7 @@ if(UNIX)
     nk_add_test(NAME tst_http
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_http.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/tinyhttpserver.cpp ${CMAKE_CURRENT_LIST_DIR}/tinyhttpserver.h
-        LIBS nk_uifakes nk_platform
+        LIBS nk_uifakes noktavel-http
         LABELS platform)
     # One case waits out the 15 s total timeout on purpose.
     set_tests_properties(tst_http PROPERTIES TIMEOUT 180)

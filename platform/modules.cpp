@@ -1,0 +1,104 @@
+#include "platform/modules.h"
+
+#include "engine/apperror.h"
+
+namespace {
+
+QString modulePath(const QString &folder, const char *name)
+{
+#ifdef Q_OS_WIN
+    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dll");
+#else
+    return folder + QStringLiteral("/lib") + QLatin1String(name) + QStringLiteral(".so");
+#endif
+}
+
+// Loads the module and calls its entry point; a missing or broken module
+// raises, with the loader's own words.
+template<typename T>
+std::unique_ptr<T> loadModule(QLibrary &library, const QString &path, const char *entry)
+{
+    library.setFileName(path);
+    using Entry = T *();
+    auto *create = reinterpret_cast<Entry *>(library.resolve(entry));
+    if (!create)
+        throw AppError(library.errorString());
+    return std::unique_ptr<T>(create());
+}
+
+} // namespace
+
+LazySoundPlayer::LazySoundPlayer(QString programFolder)
+    : m_folder(std::move(programFolder))
+{
+}
+
+// The player goes before the module that holds its code.
+LazySoundPlayer::~LazySoundPlayer()
+{
+    m_player.reset();
+}
+
+void LazySoundPlayer::setFileName(const QString &fileName)
+{
+    m_fileName = fileName;
+    if (m_player)
+        m_player->setFileName(fileName);
+}
+
+QString LazySoundPlayer::fileName() const
+{
+    return m_fileName;
+}
+
+SoundPlayer &LazySoundPlayer::loaded()
+{
+    if (!m_player) {
+        m_player = loadModule<SoundPlayer>(m_module, modulePath(m_folder, "noktavel-sound"),
+                                           "noktavel_new_sound_player");
+        m_player->setFileName(m_fileName);
+    }
+    return *m_player;
+}
+
+void LazySoundPlayer::open()
+{
+    loaded().open();
+}
+
+void LazySoundPlayer::play()
+{
+    if (!m_player)
+        throw AppError(QStringLiteral("No MCI device open"));
+    m_player->play();
+}
+
+void LazySoundPlayer::stop()
+{
+    if (!m_player)
+        throw AppError(QStringLiteral("No MCI device open"));
+    m_player->stop();
+}
+
+void LazySoundPlayer::close()
+{
+    if (m_player)
+        m_player->close();
+}
+
+LazyHttpClient::LazyHttpClient(QString programFolder)
+    : m_folder(std::move(programFolder))
+{
+}
+
+LazyHttpClient::~LazyHttpClient()
+{
+    m_client.reset();
+}
+
+QString LazyHttpClient::get(const QString &host, const QString &path)
+{
+    if (!m_client)
+        m_client = loadModule<HttpClient>(m_module, modulePath(m_folder, "noktavel-http"), "noktavel_new_http_client");
+    return m_client->get(host, path);
+}
