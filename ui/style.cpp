@@ -43,7 +43,7 @@ void installFonts()
 
 QIcon programIcon()
 {
-    QIcon icon(QStringLiteral(":/images/noktavel.svg"));
-    icon.addFile(QStringLiteral(":/images/noktavel.png"), QSize(48, 48));
-    return icon;
+    // The 48-pixel picture only: the scalable one would load the SVG module at
+    // every start just to draw the title bar's icon; the icon theme has it.
+    return QIcon(QStringLiteral(":/images/noktavel.png"));
 }

@@ -12,5 +12,5 @@ void applyStyle(const QString &name);
 // Also makes it the application font.
 void installFonts();
 
-// The program's icon: the scalable picture, with the 48-pixel one for its size.
+// The program's icon, for the windows and the tray.
 QIcon programIcon();

@@ -73,10 +73,17 @@ void bringToFront(QWidget *window)
 
 TImage::TImage(const QString &resource, const QString &tooltip, QWidget *parent)
     : QWidget(parent)
-    , m_picture(resource)
+    , m_resource(resource)
 {
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
+}
+
+const QPixmap &TImage::picture() const
+{
+    if (m_picture.isNull())
+        m_picture.load(m_resource);
+    return m_picture;
 }
 
 void TImage::paintEvent(QPaintEvent *)
@@ -85,7 +92,7 @@ void TImage::paintEvent(QPaintEvent *)
     // them sharp on screens with more than one device pixel per pixel.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_picture);
+    painter.drawPixmap(rect(), picture());
 }
 
 void TImage::mousePressEvent(QMouseEvent *event)

@@ -26,7 +26,9 @@ class TImage : public QWidget
     Q_OBJECT
 public:
     TImage(const QString &resource, const QString &tooltip, QWidget *parent);
-    const QPixmap &picture() const { return m_picture; }
+    // Decoded at the first paint, not at start-up: the window need not wait
+    // for four pictures before it can appear.
+    const QPixmap &picture() const;
 
 Q_SIGNALS:
     void clicked();
@@ -37,7 +39,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QPixmap m_picture;
+    QString m_resource;
+    mutable QPixmap m_picture;
     bool m_pressed = false;
 };
 

@@ -61,7 +61,6 @@ TForm3::TForm3(QWidget *parent)
     underlined.setUnderline(true);
     Label1->setFont(underlined);
     makeGreen(Label1);
-    Label1->adjustSize();
 
     Label2 = new QLabel(QStringLiteral("State"), this);
     Label2->move(7, 33);
@@ -69,7 +68,6 @@ TForm3::TForm3(QWidget *parent)
     bold.setBold(true);
     Label2->setFont(bold);
     makeGreen(Label2);
-    Label2->adjustSize();
 
     GroupBox1 = new QGroupBox(QStringLiteral("Выполнение: "), this);
     GroupBox1->setGeometry(4, 64, 200, 81);
@@ -84,11 +82,6 @@ TForm3::TForm3(QWidget *parent)
     Button2->setGeometry(118, 32, 73, 25);
     Button2->setFont(font());
     Button2->setAutoDefault(false);
-    // The boxes are sized for Tahoma; a wider substitute face would cut
-    // "Продолжить" short, so a button too narrow for its caption grows
-    // evenly about its centre.
-    for (QPushButton *button : { Button1, Button2 })
-        fitCaption(button);
 
     Timer1 = new Timer(this);
 
@@ -143,11 +136,23 @@ void TForm3::Show()
     // A failing FormShow leaves the window stalled, but it is shown all the
     // same, after its error box.
     runGuarded([this] { FormShow(); });
-    // The headline was set from outside; the label fits itself to it.
-    Label1->adjustSize();
+    fitToTexts();
     show();
     raise();
     activateWindow();
+}
+
+void TForm3::fitToTexts()
+{
+    // Measured here rather than at creation, so start-up loads no fonts for a
+    // window that may never be shown. The headline was set from outside.
+    Label1->adjustSize();
+    Label2->adjustSize();
+    // The boxes are sized for Tahoma; a wider substitute face would cut
+    // "Продолжить" short, so a button too narrow for its caption grows
+    // evenly about its centre.
+    for (QPushButton *button : { Button1, Button2 })
+        fitCaption(button);
 }
 
 void TForm3::FormShow()

@@ -49,4 +49,5 @@ protected:
 private:
     SoundPlayer &MediaPlayer1() const;
     void setLabel2(const QString &text);
+    void fitToTexts();
 };

@@ -43,7 +43,6 @@ TForm4::TForm4(QWidget *parent)
     title.setItalic(true);
     Label1->setFont(title);
     Label1->move(4, 8);
-    Label1->adjustSize();
     Label1->setEnabled(false);
 
     // Three blanks after the version and one after the colon, as designed.
@@ -80,6 +79,9 @@ void TForm4::showEvent(QShowEvent *event)
 {
     if (!m_placed) {
         m_placed = true;
+        // Sized to its text at the first showing, not at start-up: measuring
+        // it would load two more fonts before the main window appears.
+        Label1->adjustSize();
         centreOverOwner();
     }
     QWidget::showEvent(event);

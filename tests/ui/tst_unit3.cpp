@@ -221,18 +221,19 @@ void TestUnit3::layoutAsWritten()
     QCOMPARE(Form3->GroupBox1->title(), u"Выполнение: "_s);
     QCOMPARE(Form3->Button1->text(), u"Продолжить"_s);
     QCOMPARE(Form3->Button2->text(), u"Отменить"_s);
-    for (const QPushButton *button : { Form3->Button1, Form3->Button2 }) {
+    for (const QPushButton *button : { Form3->Button1, Form3->Button2 })
         QVERIFY(!button->isDefault() && !button->autoDefault());
-        // Whatever face stands in for Tahoma, the caption is not cut off and
-        // the button stays inside its group.
-        QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 14);
-        QVERIFY(Form3->GroupBox1->rect().contains(button->geometry()));
-    }
     QVERIFY(!Form3->isVisible());
     QVERIFY(!Form3->Timer1->enabled());
 
-    // The count's line grows with its text rather than cutting it off.
     bringReminderUp();
+    for (const QPushButton *button : { Form3->Button1, Form3->Button2 }) {
+        // Whatever face stands in for Tahoma, the caption is not cut off and
+        // the button stays inside its group, once the window is shown.
+        QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 14);
+        QVERIFY(Form3->GroupBox1->rect().contains(button->geometry()));
+    }
+    // The count's line grows with its text rather than cutting it off.
     ticks(1);
     QVERIFY(Form3->Label2->width() >= Form3->Label2->sizeHint().width());
 }
