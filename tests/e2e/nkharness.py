@@ -26,7 +26,8 @@ e2e tests may run in parallel):
     libnoktavel-*.so modules when the build has them beside the binary, and fass.ini when `ini` is given (str is written
     as UTF-8 exactly as given, bytes as they are). Pass extra_files={"name": bytes|str}
     for more files. HOME and XDG_CONFIG_HOME point into the session's folder too.
-  - s.window(title), s.windows(title), s.click(w, x, y, button=1), s.type_text(text),
+  - s.window(title), s.windows(title), s.click(w, x, y, button=1), s.open_menu(w, x, y)
+    (right click, then waits for the pop-up menu to map), s.type_text(text),
     s.key("ctrl+a"), s.focus(w), s.shot(w, name), s.geometry(w)
   - s.stdout(): what the program printed so far; s.running(); s.wait_exit(timeout)
   - s.logind_calls(method=None): calls recorded by the mock logind (GetCalls), as
@@ -319,6 +320,18 @@ class Session:
         """Clicks at (x, y) in the window's client coordinates."""
         self.x("xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y),
                "click", str(button))
+
+    def mapped_windows(self):
+        out = self.x("xdotool", "search", "--onlyvisible", "--classname", "noktavel", check=False)
+        return set(out.split())
+
+    def open_menu(self, window, x, y, button=3, timeout=10):
+        """Clicks (right, by default) and waits until a new window of the program,
+        the pop-up menu, is on screen: keys sent before it maps would go elsewhere."""
+        before = self.mapped_windows()
+        self.click(window, x, y, button=button)
+        self.wait_until(lambda: self.mapped_windows() - before, timeout=timeout, interval=0.05,
+                        what="the pop-up menu")
 
     def type_text(self, text, delay_ms=20):
         """Types into whatever has the keyboard focus (click the field first)."""

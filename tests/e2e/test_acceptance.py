@@ -60,8 +60,7 @@ def processes_of(path):
 class Acceptance(nkharness.NkTestCase):
     def context_menu(self, s, item):
         w = s.window("Ноктавель")
-        s.click(w, *STATUS, button=3)
-        time.sleep(0.5)
+        s.open_menu(w, *STATUS)
         s.key(*(["Down"] * (MENU.index(item) + 1)), "Return")
 
     def start_minutes(self, s, minutes):

@@ -41,8 +41,7 @@ def stop(pid):
 class RestartTest(nkharness.NkTestCase):
     def open_settings(self, s):
         w = s.window("Ноктавель")
-        s.click(w, *MAIN_STATUS, button=3)
-        time.sleep(0.5)
+        s.open_menu(w, *MAIN_STATUS)
         s.key(*(["Down"] * SETTINGS_ITEM), "Return")
         return s.window("Настройки")
 

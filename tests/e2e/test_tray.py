@@ -92,8 +92,9 @@ class TrayTest(nkharness.NkTestCase):
         s = self.session(ini, tray_host=True)
         started = time.monotonic()
         icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
+        before = s.mapped_windows()
         s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "3")
-        time.sleep(0.5)
+        s.wait_until(lambda: s.mapped_windows() - before, what="the tray menu")
         s.key("Down", "Down", "Return")  # "Отмена действия", the menu's second item
         # Without the cancel the request would come 61 s after start.
         time.sleep(max(0.0, 66 - (time.monotonic() - started)))
