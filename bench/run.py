@@ -219,9 +219,10 @@ def main():
         for cmd in ([idle_exe], [FLOOR]):
             proc, _ = rig.start(cmd)
             rig.stop(proc)
-        starts = {"noktavel": [], "floor": []}
+        starts = {"noktavel": [], "floor": [], "floor with an edit box": []}
         for _ in range(RUNS):
-            for name, cmd in (("noktavel", [idle_exe]), ("floor", [FLOOR])):
+            for name, cmd in (("noktavel", [idle_exe]), ("floor", [FLOOR]),
+                              ("floor with an edit box", [FLOOR, "--edit"])):
                 proc, seconds = rig.start(cmd)
                 starts[name].append(seconds)
                 rig.stop(proc)
@@ -239,6 +240,9 @@ def main():
     n_start, f_start = statistics.median(starts["noktavel"]), statistics.median(starts["floor"])
     print(f"{'':34}{'Noktavel':>12}{'floor':>12}{'ratio':>9}")
     print(f"{'start-up, median of %d (ms)' % RUNS:34}{n_start * 1000:12.1f}{f_start * 1000:12.1f}  {ratio(n_start, f_start)}")
+    e_start = statistics.median(starts["floor with an edit box"])
+    print(f"{'  floor with one edit box (ms)':34}{'':12}{e_start * 1000:12.1f}  {ratio(n_start, e_start)}"
+          "  (loads fonts before it maps, as any window with a text field)")
     for key, label in (("rss", "resident memory after 3 s (KiB)"), ("anon", "anonymous memory after 3 s (KiB)")):
         n, f = idle["noktavel"][key], idle["floor"][key]
         print(f"{label:34}{n:12d}{f:12d}  {ratio(n, f)}")
