@@ -111,6 +111,20 @@ class HarnessError(AssertionError):
     pass
 
 
+def processes_of(path):
+    """Pids whose executable is exactly path (the restarted program is no child of ours)."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") == path:
+                pids.append(int(entry))
+        except OSError:
+            pass
+    return pids
+
+
 def _check_private_bus(address):
     """Refuse any address that could reach the machine's real system bus."""
     if not address or not address.startswith("unix:"):

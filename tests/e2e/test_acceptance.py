@@ -45,18 +45,6 @@ def read_ini(folder):
     return keys
 
 
-def processes_of(path):
-    pids = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                if os.readlink(f"/proc/{entry}/exe") == path:
-                    pids.append(int(entry))
-            except OSError:
-                pass
-    return pids
-
-
 class Acceptance(nkharness.NkTestCase):
     def context_menu(self, s, item):
         w = s.window("Ноктавель")
@@ -100,7 +88,7 @@ class Acceptance(nkharness.NkTestCase):
         s.shot(settings, "chosen")
         s.click(settings, *RESTART)
         self.assertEqual(s.wait_exit(15), 0)
-        second = s.wait_until(lambda: [p for p in processes_of(s.program_path) if p != first],
+        second = s.wait_until(lambda: [p for p in nkharness.processes_of(s.program_path) if p != first],
                               timeout=15, what="the restarted program")
         for pid in second:
             self.addCleanup(os.kill, pid, 15)

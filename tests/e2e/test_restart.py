@@ -17,20 +17,6 @@ BUTTON2 = (8 + 60, 407 + 16)   # "Принять \ Перезапуск"
 SETTINGS_ITEM = 5              # "Настройки" in the main window's context menu
 
 
-def processes_of(path):
-    """Pids whose executable is exactly path."""
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.readlink(f"/proc/{entry}/exe") == path:
-                pids.append(int(entry))
-        except OSError:
-            pass
-    return pids
-
-
 def stop(pid):
     try:
         os.kill(pid, signal.SIGTERM)
@@ -55,7 +41,7 @@ class RestartTest(nkharness.NkTestCase):
         s.click(settings, *BUTTON2)
 
         self.assertEqual(s.wait_exit(15), 0)
-        others = s.wait_until(lambda: [p for p in processes_of(s.program_path) if p != first],
+        others = s.wait_until(lambda: [p for p in nkharness.processes_of(s.program_path) if p != first],
                               timeout=15, what="a second process of the same executable")
         for pid in others:
             self.addCleanup(stop, pid)  # detached: not the session's own child
@@ -70,7 +56,7 @@ class RestartTest(nkharness.NkTestCase):
         # The new instance is up and shows the options the old one saved.
         settings = self.open_settings(s)
         s.shot(settings, "after-restart")
-        self.assertIn(others[0], processes_of(s.program_path))
+        self.assertIn(others[0], nkharness.processes_of(s.program_path))
 
     def test_refused_save_neither_ends_nor_restarts(self):
         s = self.start(start_program=False)
@@ -86,7 +72,7 @@ class RestartTest(nkharness.NkTestCase):
         s.shot(box, "refused")
         time.sleep(2)
         self.assertTrue(s.running())
-        self.assertEqual(processes_of(s.program_path), [first])
+        self.assertEqual(nkharness.processes_of(s.program_path), [first])
         s.window("Ноктавель", timeout=5)
 
 
