@@ -44,7 +44,7 @@ protected:
             const bool printable = !text.isEmpty() && text.at(0).isPrint();
             if (printable && !key->matches(QKeySequence::Paste)) {
                 for (const QChar c : text) {
-                    if (!c.isDigit())
+                    if (c < u'0' || c > u'9') // ASCII digits only: the conversion knows no others
                         return true;
                 }
             }

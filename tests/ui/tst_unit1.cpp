@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,6 +168,7 @@ private Q_SLOTS:
         QTest::newRow("digits") << u"15"_s << u"15"_s << 900;
         QTest::newRow("letters and signs dropped") << u"a1-b2 ."_s << u"12"_s << 720;
         QTest::newRow("nothing but letters") << u"abc"_s << QString() << 0;
+        QTest::newRow("digits of other scripts dropped") << u"1\u0663\uFF12"_s << u"1"_s << 60;
     }
     void edit1TypingTakesDigitsOnly()
     {
@@ -174,7 +176,11 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(qint32, seconds);
         start(u"[komp]\r\nedit=1\r\n"_s);
-        QTest::keyClicks(Form1->Edit1, typed);
+        // Key events carrying each character, as a keyboard of any layout sends them.
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(Form1->Edit1, &press);
+        }
         QCOMPARE(Form1->Edit1->text(), text);
         QCOMPARE(tm, seconds);
         QVERIFY(m_fakes->messages->errors.isEmpty());
