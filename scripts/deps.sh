@@ -5,7 +5,7 @@
 set -eu
 
 run_pkgs="cmake g++ make ccache qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins
-  libqt6svg6 libcurl4-openssl-dev libgl-dev
+  libcurl4-openssl-dev libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core fonts-liberation2"
 test_pkgs="xvfb xauth xdotool x11-utils imagemagick dbus python3-dbusmock trayer openbox

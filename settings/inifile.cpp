@@ -21,11 +21,8 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 
 qint32 TIniFile::ReadInteger(const QString &section, const QString &key, qint32 def) const
 {
-    QString text = ReadString(section, key, QString());
-    // "0x" counts as hexadecimal only with digits after it.
-    if (text.size() > 2 && text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        text = QLatin1Char('$') + text.mid(2);
-    return parseInt32(text).value_or(def);
+    // parseInt32 reads "0x1F" as hexadecimal, and "0x" alone as no number.
+    return parseInt32(ReadString(section, key, QString())).value_or(def);
 }
 
 bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) const
