@@ -209,7 +209,6 @@ public:
     }
 
 private:
-
     const QByteArray &m_bytes;
     const uchar *m_data;
     Encoding m_encoding = Encoding::Utf8;
@@ -303,7 +302,10 @@ struct Found
     std::optional<Line> header; // none for the nameless section
     std::optional<Line> key; // the first key of the name in it
     Parsed keyParsed;
-    std::optional<Line> lastKeyLine; // where a new key goes after
+    // The section's last line that is not blank, comments included: a new
+    // key goes after it, and blank lines that part it from the next section
+    // stay below the new key.
+    std::optional<Line> lastLine;
 };
 
 Found find(const Text &t, const QString &section, const QString &key)
@@ -324,10 +326,10 @@ Found find(const Text &t, const QString &section, const QString &key)
             }
             continue;
         }
-        if (!inside || p.kind != Kind::Key)
+        if (!inside || p.kind == Kind::Blank)
             continue;
-        f.lastKeyLine = line;
-        if (!f.key && t.spells(p.nameFrom, p.nameTo, key)) {
+        f.lastLine = line;
+        if (p.kind == Kind::Key && !f.key && t.spells(p.nameFrom, p.nameTo, key)) {
             f.key = line;
             f.keyParsed = p;
         }
@@ -406,8 +408,8 @@ QByteArray withValue(const QByteArray &file, const QString &section, const QStri
         return t.replaced(p.valueFrom, f.key->end, v);
     }
     const QString entry = name + QLatin1Char('=') + v;
-    if (f.lastKeyLine)
-        return insertedAfter(t, *f.lastKeyLine, entry, eol);
+    if (f.lastLine)
+        return insertedAfter(t, *f.lastLine, entry, eol);
     if (f.header)
         return insertedAfter(t, *f.header, entry, eol);
     if (f.section) // the nameless section, still empty: the file's start

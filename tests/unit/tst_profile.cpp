@@ -202,10 +202,17 @@ private Q_SLOTS:
         QTest::newRow("a line without = gets one") << QByteArray("[a]\nk\nj=1\n") << "a"
                                                    << "k"
                                                    << "5" << QByteArray("[a]\nk=5\nj=1\n");
-        QTest::newRow("new key after the section's last key, before blanks and comments")
+        QTest::newRow("new key after the section's last line, a comment after blanks included")
             << QByteArray("[a]\r\nx=1\r\n\r\n; about b\r\n[b]\r\ny=2\r\n") << "a"
             << "k"
-            << "3" << QByteArray("[a]\r\nx=1\r\nk=3\r\n\r\n; about b\r\n[b]\r\ny=2\r\n");
+            << "3" << QByteArray("[a]\r\nx=1\r\n\r\n; about b\r\nk=3\r\n[b]\r\ny=2\r\n");
+        QTest::newRow("new key after a trailing comment, blank lines stay before the next section")
+            << QByteArray("[a]\nx=1\n; note\n\n[b]\n") << "a"
+            << "k"
+            << "3" << QByteArray("[a]\nx=1\n; note\nk=3\n\n[b]\n");
+        QTest::newRow("new key after a section's only line, a comment") << QByteArray("[a]\n;note\n[b]\n") << "a"
+                                                                        << "k"
+                                                                        << "1" << QByteArray("[a]\n;note\nk=1\n[b]\n");
         QTest::newRow("new key into an empty section goes under its header") << QByteArray("[a]\n\n[b]\n") << "a"
                                                                              << "k"
                                                                              << "1" << QByteArray("[a]\nk=1\n\n[b]\n");
