@@ -2,6 +2,8 @@
 
 #include "engine/apperror.h"
 
+#include <QFile>
+
 namespace {
 
 QString modulePath(const QString &folder, const char *name)
@@ -15,9 +17,15 @@ QString modulePath(const QString &folder, const char *name)
 
 // Loads the module and calls its entry point; a missing or broken module
 // raises, with the loader's own words.
-template<typename T>
-std::unique_ptr<T> loadModule(QLibrary &library, const QString &path, const char *entry)
+template<typename T> std::unique_ptr<T> loadModule(QLibrary &library, const QString &path, const char *entry)
 {
+    // A missing file would send QLibrary on to other spellings of the name
+    // (a "lib" prefix added again, the loader's subfolders), and its message
+    // would name the last of those, a file nobody asked for.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Cannot load library %1: %2").arg(path, file.errorString()));
+    file.close();
     library.setFileName(path);
     using Entry = T *();
     auto *create = reinterpret_cast<Entry *>(library.resolve(entry));
@@ -30,8 +38,7 @@ std::unique_ptr<T> loadModule(QLibrary &library, const QString &path, const char
 
 LazySoundPlayer::LazySoundPlayer(QString programFolder)
     : m_folder(std::move(programFolder))
-{
-}
+{ }
 
 // The player goes before the module that holds its code.
 LazySoundPlayer::~LazySoundPlayer()
@@ -54,8 +61,8 @@ QString LazySoundPlayer::fileName() const
 SoundPlayer &LazySoundPlayer::loaded()
 {
     if (!m_player) {
-        m_player = loadModule<SoundPlayer>(m_module, modulePath(m_folder, "noktavel-sound"),
-                                           "noktavel_new_sound_player");
+        m_player
+            = loadModule<SoundPlayer>(m_module, modulePath(m_folder, "noktavel-sound"), "noktavel_new_sound_player");
         m_player->setFileName(m_fileName);
     }
     return *m_player;
@@ -88,8 +95,7 @@ void LazySoundPlayer::close()
 
 LazyHttpClient::LazyHttpClient(QString programFolder)
     : m_folder(std::move(programFolder))
-{
-}
+{ }
 
 LazyHttpClient::~LazyHttpClient()
 {

@@ -4,6 +4,7 @@
 #include "engine/apperror.h"
 #include "platform/modules.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,46 @@ private Q_SLOTS:
 
         LazyHttpClient http(empty.path());
         QVERIFY(!errorOf([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); }).isEmpty());
+    }
+
+    // The error box names the file the program looked for, and no other.
+    void aModuleThatCannotLoadIsNamedByItsPath_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QByteArray>("content"); // null: the file is missing
+        QTest::addColumn<QString>("reason"); // part of the message after the path
+        QTest::newRow("sound module missing")
+            << QStringLiteral("sound") << QByteArray() << QString::fromLocal8Bit(strerror(ENOENT));
+        QTest::newRow("HTTP module missing")
+            << QStringLiteral("http") << QByteArray() << QString::fromLocal8Bit(strerror(ENOENT));
+        QTest::newRow("sound module that is no library")
+            << QStringLiteral("sound") << QByteArray("not a library") << QString();
+    }
+
+    void aModuleThatCannotLoadIsNamedByItsPath()
+    {
+        QFETCH(QString, module);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("libnoktavel-") + module + QStringLiteral(".so"));
+        if (!content.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        QString message;
+        if (module == QLatin1String("sound")) {
+            LazySoundPlayer player(dir.path());
+            message = errorOf([&] { player.open(); });
+        } else {
+            LazyHttpClient http(dir.path());
+            message = errorOf([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); });
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("Cannot load library ") + path + u':'), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        // Every path the message names is the one looked for.
+        const QString rest = QString(message).remove(path);
+        QVERIFY2(!rest.contains(dir.path()) && !rest.contains(QStringLiteral(".so")), qPrintable(message));
     }
 };
 
