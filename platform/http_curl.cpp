@@ -137,6 +137,12 @@ struct SlistDeleter
 
 void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, const QString &path, const QDateTime &now)
 {
+    // A control character anywhere (a tab between attributes aside) makes the
+    // whole header suspect: a CR sent back inside the Cookie header would end
+    // it there, and the server would read what follows as a header of its own.
+    const auto isControl = [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7F; };
+    if (std::any_of(setCookie.cbegin(), setCookie.cend(), [&](char c) { return c != '\t' && isControl(c); }))
+        return;
     const QList<QByteArray> parts = setCookie.split(';');
     const QByteArray pair = parts.value(0);
     const qsizetype eq = pair.indexOf('=');
@@ -145,7 +151,10 @@ void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, cons
     Cookie cookie;
     cookie.name = pair.left(eq).trimmed();
     cookie.value = pair.mid(eq + 1).trimmed();
-    if (cookie.name.isEmpty())
+    if (cookie.name.isEmpty() || cookie.name.size() + cookie.value.size() > maxCookieBytes)
+        return;
+    if (std::any_of(cookie.name.cbegin(), cookie.name.cend(), isControl)
+        || std::any_of(cookie.value.cbegin(), cookie.value.cend(), isControl))
         return;
     cookie.domain = host.toLower();
     cookie.path = defaultCookiePath(path);
@@ -195,6 +204,12 @@ void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, cons
         else
             *it = cookie;
     } else if (!expired) {
+        if (m_cookies.size() >= maxCookies) {
+            // Make room: expired cookies go first, then the oldest.
+            m_cookies.removeIf([&now](const Cookie &c) { return c.expires.isValid() && c.expires <= now; });
+            if (m_cookies.size() >= maxCookies)
+                m_cookies.remove(0, m_cookies.size() - maxCookies + 1);
+        }
         m_cookies << cookie;
     }
 }

@@ -11,9 +11,15 @@
 
 // Cookies set by replies, held in memory for the run (a small subset of the
 // browser rules: host-only or Domain cookies, Path, Expires / Max-Age, Secure).
+// Like a browser it keeps at most maxCookies, dropping the oldest first, and
+// refuses a cookie larger than maxCookieBytes or one holding a control
+// character, so no reply can swell or split the Cookie header of later requests.
 class CookieJar
 {
 public:
+    static constexpr qsizetype maxCookies = 50;
+    static constexpr qsizetype maxCookieBytes = 4096; // name and value together
+
     // Stores (or, when already expired, removes) the cookie of one Set-Cookie
     // header value received for a request to host (without port) and path.
     void setCookie(const QByteArray &setCookie, const QString &host, const QString &path, const QDateTime &now);
@@ -31,7 +37,7 @@ private:
         bool secure = false;
         QDateTime expires; // invalid: for the session
     };
-    QList<Cookie> m_cookies;
+    QList<Cookie> m_cookies; // oldest first; a replaced cookie keeps its place
 };
 
 // Decodes a reply body with the charset its Content-Type declares. Without one

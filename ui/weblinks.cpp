@@ -111,7 +111,12 @@ void checkForUpdates(QString &memo3, const QString &memo4)
 {
     // Any failure, of the request or after it, ends the check without a word.
     try {
-        memo3 = withCrLfBreaks(platform().http->get(makerHost(), updateMarkerPath()));
+        QString text = platform().http->get(makerHost(), updateMarkerPath());
+        // The text box ends its text at the first NUL, so "1" and NULs is "1".
+        const qsizetype nul = text.indexOf(QChar(u'\0'));
+        if (nul >= 0)
+            text.truncate(nul);
+        memo3 = withCrLfBreaks(text);
         if (memo3.size() > memo4.size())
             openLink(newsPageUrl());
         else

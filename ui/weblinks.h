@@ -4,7 +4,7 @@
 #include <QUrl>
 
 // The update check: fetches the marker file from the maker's site, puts its
-// text (every line break made CR LF) into memo3, then opens the news page when
+// text (cut at its first NUL, every line break made CR LF) into memo3, then opens the news page when
 // it is longer than memo4, or says "Обновлений нет!". Every failure ends it
 // silently, with memo3 as it stood.
 void checkForUpdates(QString &memo3, const QString &memo4);

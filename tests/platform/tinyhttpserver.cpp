@@ -121,7 +121,11 @@ void TinyHttpServer::serve(int fd)
         const std::lock_guard lock(m_mutex);
         m_requests << head;
         silent = m_replies.empty();
-        if (!silent) {
+        const qsizetype maxHead = m_maxHead;
+        if (maxHead > 0 && head.size() > maxHead) {
+            silent = false;
+            reply = TinyHttpServer::reply(431, "Request Header Fields Too Large", {}, {});
+        } else if (!silent) {
             reply = m_replies.front();
             m_replies.pop_front();
         }

@@ -28,6 +28,9 @@ public:
     QByteArray hostAndPort() const;
 
     void queueReply(const QByteArray &raw);
+    // Like a real server, answer 431 to a request head longer than bytes
+    // (0: no limit), leaving the queued replies for later requests.
+    void setMaxRequestHead(qsizetype bytes) { m_maxHead = bytes; }
     QByteArrayList requests() const;
 
     // A raw reply: status line, the headers given, Content-Length unless
@@ -45,6 +48,7 @@ private:
     int m_listenFd = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop { false };
+    std::atomic<qsizetype> m_maxHead { 0 };
     mutable std::mutex m_mutex;
     std::deque<QByteArray> m_replies;
     QByteArrayList m_requests;

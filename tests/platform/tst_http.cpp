@@ -17,6 +17,9 @@ namespace {
 
 const QByteArray markerPath = "/Dlaobnov/noktavel.txt";
 
+// Set-Cookie values, each with the seconds after the start at which it comes.
+using CookieSteps = QList<QPair<int, QByteArray>>;
+
 // The request the check must send, byte for byte; cookie is the Cookie
 // header's value, or empty for none.
 QByteArray expectedRequest(const QByteArray &hostAndPort, const QByteArray &cookie = {})
@@ -57,6 +60,11 @@ private Q_SLOTS:
     void silentServerEndsWithinTheTotalTimeout();
     void cookiesComeBackWithLaterChecks_data();
     void cookiesComeBackWithLaterChecks();
+    void cookieWithAControlCharacterIsNotKept_data();
+    void cookieWithAControlCharacterIsNotKept();
+    void cookieJarLimits_data();
+    void cookieJarLimits();
+    void aFloodOfCookiesLeavesLaterChecksWorking();
     void bodySizeLimit_data();
     void bodySizeLimit();
     void bodyDecoding_data();
@@ -146,6 +154,10 @@ void TestHttp::updateCheckOutcomes_data()
                                          << QStringLiteral("nothing");
     QTest::newRow("a 2 MiB body changes nothing")
         << ok(QByteArray(2 * 1024 * 1024, 'x')) << old << QStringLiteral("nothing");
+    QTest::newRow("1 and NULs counts as 1, as in the text box")
+        << ok(QByteArray("1\0\0\0", 4)) << QStringLiteral("1") << QStringLiteral("message");
+    QTest::newRow("nothing after the first NUL counts")
+        << ok(QByteArray("12\0\r\nnews", 9)) << QStringLiteral("12") << QStringLiteral("message");
     QTest::newRow("a body cut short changes nothing")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n12345") << old
         << QStringLiteral("nothing");
@@ -238,6 +250,9 @@ void TestHttp::cookiesComeBackWithLaterChecks_data()
         << QList<QByteArrayList> { { "o=1; Path=/; Domain=other.example" }, {} } << QByteArrayList { "", "" };
     QTest::newRow("a cookie set by a 404 still counts")
         << QList<QByteArrayList> { { "e=1; Path=/" }, {} } << QByteArrayList { "", "e=1" };
+    QTest::newRow("a bare CR in a value cannot add a header to the next request")
+        << QList<QByteArrayList> { { "sid=1\rX-Injected: yes; Path=/", "ok=1; Path=/" }, {} }
+        << QByteArrayList { "", "ok=1" };
 }
 
 void TestHttp::cookiesComeBackWithLaterChecks()
@@ -265,6 +280,136 @@ void TestHttp::cookiesComeBackWithLaterChecks()
     QCOMPARE(requests.size(), cookieSent.size());
     for (qsizetype i = 0; i < requests.size(); ++i)
         QCOMPARE(requests.at(i), expectedRequest(server.hostAndPort(), cookieSent.at(i)));
+}
+
+void TestHttp::cookieWithAControlCharacterIsNotKept_data()
+{
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::addColumn<QByteArray>("sent"); // the Cookie header a later request carries
+
+    QTest::newRow("a clean cookie is kept") << QByteArray("a=1; Path=/") << QByteArray("a=1");
+    QTest::newRow("CR in the value") << QByteArray("a=1\rX: 2; Path=/") << QByteArray();
+    QTest::newRow("LF in the value") << QByteArray("a=1\nX: 2") << QByteArray();
+    QTest::newRow("NUL in the value") << QByteArray("a=1\0"
+                                                    "2",
+        5) << QByteArray();
+    QTest::newRow("another C0 character in the value") << QByteArray("a=1\x01"
+                                                                     "2")
+                                                       << QByteArray();
+    QTest::newRow("a tab inside the value") << QByteArray("a=1\t2; Path=/") << QByteArray();
+    QTest::newRow("DEL in the value") << QByteArray("a=1\x7F") << QByteArray();
+    QTest::newRow("CR in the name") << QByteArray("a\rX=1") << QByteArray();
+    QTest::newRow("ESC in the name") << QByteArray("a\x1B"
+                                                   "b=1")
+                                     << QByteArray();
+    QTest::newRow("a control character in an attribute") << QByteArray("a=1; Path=/; HttpOnly\x01") << QByteArray();
+    QTest::newRow("a tab between attributes is only a blank")
+        << QByteArray("a=1;\tPath=/;\tHttpOnly") << QByteArray("a=1");
+}
+
+void TestHttp::cookieWithAControlCharacterIsNotKept()
+{
+    QFETCH(QByteArray, setCookie);
+    QFETCH(QByteArray, sent);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    CookieJar jar;
+    jar.setCookie(setCookie, QStringLiteral("127.0.0.1"), QStringLiteral("/"), now);
+    QCOMPARE(jar.cookieHeader(QStringLiteral("127.0.0.1"), QStringLiteral("/x"), now), sent);
+
+    // A bad cookie of an existing name leaves the one held alone.
+    jar.setCookie("a=old; Path=/", QStringLiteral("127.0.0.1"), QStringLiteral("/"), now);
+    jar.setCookie(setCookie, QStringLiteral("127.0.0.1"), QStringLiteral("/"), now);
+    QCOMPARE(jar.cookieHeader(QStringLiteral("127.0.0.1"), QStringLiteral("/x"), now),
+        sent.isEmpty() ? QByteArray("a=old") : sent);
+}
+
+void TestHttp::cookieJarLimits_data()
+{
+    // Each step: a Set-Cookie value, set that many seconds after the start.
+    QTest::addColumn<CookieSteps>("steps");
+    QTest::addColumn<int>("at"); // seconds after the start of the later request
+    QTest::addColumn<QByteArrayList>("kept"); // the names sent, in order
+
+    const auto fill = [](int from, int to) {
+        CookieSteps steps;
+        for (int i = from; i < to; ++i)
+            steps.append({ 0, "c" + QByteArray::number(i) + "=1" });
+        return steps;
+    };
+    const auto names = [](int from, int to) {
+        QByteArrayList list;
+        for (int i = from; i < to; ++i)
+            list << "c" + QByteArray::number(i);
+        return list;
+    };
+    const int max = int(CookieJar::maxCookies);
+
+    QTest::newRow("a full jar keeps all") << fill(0, max) << 0 << names(0, max);
+    QTest::newRow("one more drops the oldest") << fill(0, max + 1) << 0 << names(1, max + 1);
+    {
+        auto steps = fill(0, max);
+        steps.append({ 0, "c0=2" }); // a new value, the same cookie: it stays the oldest
+        steps.append({ 0, "c" + QByteArray::number(max) + "=1" });
+        QTest::newRow("a replaced cookie keeps its age") << steps << 0 << names(1, max + 1);
+    }
+    {
+        auto steps = fill(0, max - 1);
+        steps.append({ 0, "short=1; Max-Age=5" });
+        steps.append({ 10, "late=1" });
+        QByteArrayList kept = names(0, max - 1);
+        kept << "late";
+        QTest::newRow("an expired cookie makes room before the oldest") << steps << 10 << kept;
+    }
+    const int room = int(CookieJar::maxCookieBytes) - 2; // the name "b" and the "=" aside
+    QTest::newRow("a cookie of the largest size is kept")
+        << CookieSteps { { 0, "b=" + QByteArray(room + 1, 'v') } } << 0 << QByteArrayList { "b" };
+    QTest::newRow("one byte more is not kept")
+        << CookieSteps { { 0, "b=" + QByteArray(room + 2, 'v') } } << 0 << QByteArrayList {};
+}
+
+void TestHttp::cookieJarLimits()
+{
+    QFETCH(CookieSteps, steps);
+    QFETCH(int, at);
+    QFETCH(QByteArrayList, kept);
+    const QString host = QStringLiteral("127.0.0.1");
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    CookieJar jar;
+    for (const auto &[seconds, setCookie] : steps)
+        jar.setCookie(setCookie + "; Path=/", host, QStringLiteral("/"), start.addSecs(seconds));
+    QByteArrayList sent;
+    const QByteArray header = jar.cookieHeader(host, QStringLiteral("/"), start.addSecs(at));
+    for (const QByteArray &pair : header.split(';')) {
+        if (!pair.trimmed().isEmpty())
+            sent << pair.trimmed().split('=').first();
+    }
+    QCOMPARE(sent, kept);
+}
+
+// Thousands of cookies from one reply must not make the next request too
+// large for a server that, like most, takes request heads of up to 8 KiB.
+void TestHttp::aFloodOfCookiesLeavesLaterChecksWorking()
+{
+    TinyHttpServer server;
+    QVERIFY(server.isListening());
+    server.setMaxRequestHead(8 * 1024);
+    QByteArrayList flood;
+    for (int i = 0; i < 3000; ++i)
+        flood << "Set-Cookie: c" + QByteArray::number(i) + "=1; Path=/";
+    server.queueReply(ok("1", flood));
+    server.queueReply(ok("1"));
+    server.queueReply(ok("1"));
+    QCOMPARE(get(server), QStringLiteral("1"));
+    QCOMPARE(get(server), QStringLiteral("1"));
+    QCOMPARE(get(server), QStringLiteral("1"));
+
+    // The newest cookies are the ones kept.
+    QByteArray newest;
+    for (int i = 3000 - int(CookieJar::maxCookies); i < 3000; ++i)
+        newest += (newest.isEmpty() ? "" : "; ") + ("c" + QByteArray::number(i) + "=1");
+    const QByteArrayList requests = server.requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.at(1), expectedRequest(server.hostAndPort(), newest));
 }
 
 void TestHttp::bodySizeLimit_data()
