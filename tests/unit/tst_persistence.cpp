@@ -219,6 +219,45 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path()) || !file.isEmpty()); // the load creates no file
     }
 
+    // Windows in Russian settings writes "9:05:07"; Linux writes "09:05:07".
+    // A time from such a file comes back, and the next save keeps it.
+    void windowsWrittenTimeSurvivesLoadAndSave_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("UTF-16LE, an hour of one digit")
+            << "windows-ru-time-utf16le.ini" << QTime(9, 5, 7) << "09:05:07";
+        QTest::newRow("cp1251, no seconds") << "windows-ru-short-time-cp1251.ini" << QTime(9, 5, 0) << "09:05:00";
+    }
+
+    void windowsWrittenTimeSurvivesLoadAndSave()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QTime, time);
+        QFETCH(QString, saved);
+        QFile::remove(path());
+        QVERIFY(QFile::copy(QStringLiteral(NK_SETTINGS_DATA "/") + fixture, path()));
+        QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray bom = readAll(path()).left(2);
+        const PatternTimeFormat linuxRussian(QStringLiteral("HH:mm:ss"), QLocale(QStringLiteral("ru_RU")));
+        TIniFile ini(path(), linuxRussian);
+
+        FakeMainWindow form;
+        loadMainWindow(ini, form);
+        QCOMPARE(form.view.picker, time);
+
+        FakeSettingsWindow settings;
+        settings.boxes[2] = true;
+        saveMainWindow(ini, form, settings);
+        QCOMPARE(ini.ReadString(QStringLiteral("time"), QStringLiteral("v"), QString()), saved);
+        QCOMPARE(readAll(path()).left(2), bom); // still in its own encoding
+
+        FakeMainWindow next;
+        loadMainWindow(ini, next);
+        QCOMPARE(next.view.picker, time);
+    }
+
     void badMinutesTextStopsTheLoadAtItsStep()
     {
         store("[size]\r\nleft=7\r\ntop=8\r\n[time]\r\ncherez=12abc\r\nv=1:00:00\r\n"
