@@ -476,8 +476,12 @@ Loaded load(const QString &path)
 bool replaceFile(const QString &path, const QByteArray &bytes)
 {
     // A temporary file beside the target, flushed to disk, then renamed over
-    // it: a crash or a full disk never leaves a half-written file.
+    // it: a crash or a full disk never leaves a half-written file. Only when
+    // the folder refuses that temporary file (an administrator's read-only
+    // program folder holding a fass.ini the user may write) does the write
+    // go straight into the file; a file the user may not write still fails.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(bytes) != bytes.size()) {

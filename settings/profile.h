@@ -17,7 +17,8 @@
 //   2047 characters by the 2048-character buffer;
 // - only lines starting with ";" are comments.
 // Writes edit the file in place: every other line keeps its bytes. Nothing is
-// cached: each call reads the file, and each write replaces it atomically.
+// cached: each call reads the file, and each write replaces it atomically,
+// or writes it in place when its folder takes no temporary file.
 namespace profile {
 
 // Files larger than this are not parsed: reads treat them as empty.

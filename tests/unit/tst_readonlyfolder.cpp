@@ -1,0 +1,244 @@
+// A program folder the user may not write, holding fass.ini and ba.mp3 that
+// the user may write, as an administrator may install it: the settings and
+// the signal are written in place there, and atomically everywhere else.
+//
+// The writes run in a child process of this test as a user without rights to
+// the folder. Run as root (as in CI), the child drops to nobody with setpriv,
+// since root writes any folder.
+
+#include "engine/apperror.h"
+#include "platform/filecopy.h"
+#include "platform/timefmt.h"
+#include "settings/inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The child: "ini <path>" makes the save's kinds of write (a changed key, a
+// new key, a deleted key); "copy <source> <target>" the signal's copy. It
+// prints what it would show the user and exits 1 on a failure.
+int childMain(const QStringList &args)
+{
+    if (args.value(0) == QLatin1String("whoami")) {
+        std::printf("%d\n", int(::geteuid()));
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("copy"))
+        return copyFileReplacing(args.value(1), args.value(2)) ? 0 : 1;
+    try {
+        const PatternTimeFormat format(QStringLiteral("H:mm:ss"));
+        TIniFile ini(args.value(1), format);
+        ini.WriteInteger(QStringLiteral("size"), QStringLiteral("left"), 300);
+        ini.WriteInteger(QStringLiteral("komp"), QStringLiteral("cvet"), 7);
+        ini.DeleteKey(QStringLiteral("time"), QStringLiteral("v"));
+    } catch (const AppError &e) {
+        std::printf("%s", e.message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+const QByteArray iniBefore = "[size]\r\nleft=10\r\n[time]\r\nv=9:05:07\r\n[komp]\r\nedit=1\r\n";
+const QByteArray iniAfter = "[size]\r\nleft=300\r\n[time]\r\n[komp]\r\nedit=1\r\ncvet=7\r\n";
+
+} // namespace
+
+class TestReadOnlyFolder : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QStringList m_asUser; // the command that runs this binary as a user without the rights
+
+    QString folder() const { return m_dir.filePath(QStringLiteral("program")); }
+
+    struct Run
+    {
+        int exitCode = -1;
+        QString output;
+    };
+
+    Run runChild(const QStringList &args) const
+    {
+        QProcess p;
+        p.setProgram(m_asUser.first());
+        p.setArguments(m_asUser.mid(1) + QStringList { QStringLiteral("--child") } + args);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start();
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+            return {};
+        return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()) };
+    }
+
+    // The program folder with fass.ini and ba.mp3 as given; modes are octal.
+    void makeFolder(int folderMode, int fileMode, const QByteArray &ini, const QByteArray &mp3)
+    {
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(::chmod(QFile::encodeName(folder()).constData(), 0755) == 0);
+        for (const auto &[name, bytes] : { std::pair { "fass.ini", ini }, std::pair { "ba.mp3", mp3 } }) {
+            const QString path = folder() + u'/' + QLatin1String(name);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), bytes.size());
+            f.close();
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder()).constData(), mode_t(folderMode)) == 0);
+    }
+
+    QStringList entries() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The child, run as another user, must reach the folder.
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
+        const QString self = QCoreApplication::applicationFilePath();
+        if (::geteuid() != 0) {
+            m_asUser = QStringList { self };
+            return;
+        }
+        m_asUser = QStringList { QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+            QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"), self };
+        const Run who = runChild({ QStringLiteral("whoami") });
+        if (who.exitCode != 0 || who.output.trimmed() == QLatin1String("0"))
+            QSKIP("Running as root, and setpriv cannot drop to the user nobody here (or nobody cannot run this "
+                  "test binary): root writes any folder, so the cases cannot be shown");
+    }
+
+    void cleanup()
+    {
+        // Let the next case (and the removal at the end) into the folder again.
+        ::chmod(QFile::encodeName(folder()).constData(), 0755);
+        QDir(folder()).removeRecursively();
+    }
+
+    void settingsWrite_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("writable file in a read-only folder: written in place") << 0555 << 0666 << true << true;
+        QTest::newRow("writable folder: replaced through a temporary file") << 0777 << 0666 << true << false;
+        QTest::newRow("read-only file in a read-only folder: refused") << 0555 << 0444 << false << true;
+        QTest::newRow("read-only file in a writable folder: refused") << 0777 << 0444 << false << true;
+    }
+
+    void settingsWrite()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(bool, written);
+        QFETCH(bool, inPlace);
+        makeFolder(folderMode, fileMode, iniBefore, "OLD");
+        const QString path = folder() + QStringLiteral("/fass.ini");
+        const ino_t inode = inodeOf(path);
+
+        const Run run = runChild({ QStringLiteral("ini"), path });
+        if (written) {
+            QCOMPARE(run.output, QString());
+            QCOMPARE(run.exitCode, 0);
+        } else {
+            QCOMPARE(run.output, QStringLiteral("Unable to write to ") + path);
+            QCOMPARE(run.exitCode, 1);
+        }
+        QCOMPARE(readAll(path), written ? iniAfter : iniBefore);
+        QCOMPARE(inodeOf(path) == inode, inPlace);
+        QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
+    }
+
+    void settingsFileMissingInAReadOnlyFolderIsRefused()
+    {
+        makeFolder(0555, 0666, iniBefore, "OLD");
+        const QString path = folder() + QStringLiteral("/new.ini");
+        const Run run = runChild({ QStringLiteral("ini"), path });
+        QCOMPARE(run.output, QStringLiteral("Unable to write to ") + path);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void signalCopy_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<QString>("source"); // "ba.mp3" for the signal itself
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("writable signal in a read-only folder: copied in place")
+            << 0555 << 0666 << QStringLiteral("new.mp3") << true << QByteArray("NEW SIGNAL") << true;
+        QTest::newRow("writable folder: replaced through a temporary file")
+            << 0777 << 0666 << QStringLiteral("new.mp3") << true << QByteArray("NEW SIGNAL") << false;
+        QTest::newRow("read-only signal in a read-only folder: kept")
+            << 0555 << 0444 << QStringLiteral("new.mp3") << false << QByteArray("OLD") << true;
+        QTest::newRow("the signal chosen onto itself in a read-only folder stays whole")
+            << 0555 << 0666 << QStringLiteral("ba.mp3") << true << QByteArray("OLD") << true;
+    }
+
+    void signalCopy()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        QFETCH(QString, source);
+        QFETCH(bool, copied);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, inPlace);
+        makeFolder(folderMode, fileMode, iniBefore, "OLD");
+        const QString target = folder() + QStringLiteral("/ba.mp3");
+        QString from = folder() + u'/' + source;
+        if (source != QLatin1String("ba.mp3")) {
+            from = m_dir.filePath(source);
+            QFile f(from);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("NEW SIGNAL") == 10);
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFile::ReadOther));
+        }
+        const ino_t inode = inodeOf(target);
+
+        const Run run = runChild({ QStringLiteral("copy"), from, target });
+        QCOMPARE(run.exitCode, copied ? 0 : 1);
+        QCOMPARE(readAll(target), expected);
+        QCOMPARE(inodeOf(target) == inode, inPlace);
+        QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && qstrcmp(argv[1], "--child") == 0) {
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        return childMain(args);
+    }
+    QCoreApplication app(argc, argv);
+    TestReadOnlyFolder test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_readonlyfolder.moc"
