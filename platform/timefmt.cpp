@@ -1,5 +1,7 @@
 #include "platform/timefmt.h"
 
+#include <utility>
+
 namespace {
 
 // The pattern with each field letter run outside quotes handed to edit; the
