@@ -34,9 +34,3 @@ void forgetPlatformChoice()
 {
     qunsetenv(qpaVariable);
 }
-
-bool platformPlacesWindows(QStringView platformName)
-{
-    // "wayland", "wayland-egl" and the like.
-    return !platformName.startsWith(u"wayland");
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QStringView>
 
 // What the environment says about the session's window systems.
 struct SessionEnvironment
@@ -28,7 +27,3 @@ bool choosePlatformForSession();
 // Takes the choice out of the environment again once the application exists,
 // so that what the program starts (a browser, its own restart) chooses anew.
 void forgetPlatformChoice();
-
-// Whether windows on this Qt platform go where the program puts them and say
-// where they are. A Wayland compositor places windows itself and never tells.
-bool platformPlacesWindows(QStringView platformName);

@@ -3,6 +3,7 @@ there it must run on X11, where windows can be placed, minimised to the tray
 and made translucent; without XWayland it runs on Wayland itself; a platform
 the user chose is kept."""
 
+import json
 import os
 import subprocess
 import time
@@ -25,6 +26,71 @@ wm_state = d.intern_atom("WM_STATE")
 window.change_property(wm_state, wm_state, 32, [3, 0])  # IconicState, no icon window
 d.sync()
 """
+
+# A StatusNotifierWatcher with a registered host, as a Wayland desktop's panel
+# offers one on the session bus: python3-dbusmock records the items that register.
+_SNI_WATCHER = """
+import dbus
+BUS_NAME = "org.kde.StatusNotifierWatcher"
+MAIN_OBJ = "/StatusNotifierWatcher"
+MAIN_IFACE = "org.kde.StatusNotifierWatcher"
+SYSTEM_BUS = False
+
+def load(mock, parameters):
+    mock.AddMethods(MAIN_IFACE, [("RegisterStatusNotifierItem", "s", "", ""),
+                                 ("RegisterStatusNotifierHost", "s", "", "")])
+    mock.AddProperties(MAIN_IFACE, {"IsStatusNotifierHostRegistered": dbus.Boolean(True),
+                                    "ProtocolVersion": dbus.Int32(0),
+                                    "RegisteredStatusNotifierItems": dbus.Array([], signature="s")})
+"""
+
+# What a tray host does on the session bus: reads the watcher's registrations,
+# and clicks an item of a tray icon's exported menu by its label.
+_SNI_HOST = r"""
+import json, sys
+import dbus
+bus = dbus.bus.BusConnection(sys.argv[1])
+command = sys.argv[2]
+if command == "items":
+    watcher = bus.get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", introspect=False)
+    calls = watcher.GetCalls(dbus_interface="org.freedesktop.DBus.Mock")
+    print(json.dumps([str(c[2][0]) for c in calls if c[1] == "RegisterStatusNotifierItem"]))
+elif command == "owned":
+    print(json.dumps(bool(bus.name_has_owner(sys.argv[3]))))
+elif command == "click":
+    service, label = sys.argv[3], sys.argv[4]
+    item = bus.get_object(service, "/StatusNotifierItem")
+    path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface="org.freedesktop.DBus.Properties")
+    menu = bus.get_object(service, path)
+    _, layout = menu.GetLayout(0, -1, [], dbus_interface="com.canonical.dbusmenu")
+    def find(node):
+        ident, props, children = node
+        if props.get("label") == label:
+            return ident
+        for child in children:
+            found = find(child)
+            if found is not None:
+                return found
+        return None
+    ident = find(layout)
+    if ident is None:
+        sys.exit(f"no menu item {label!r}")
+    menu.Event(ident, "clicked", dbus.Int32(0), dbus.UInt32(0), dbus_interface="com.canonical.dbusmenu")
+    print(json.dumps(int(ident)))
+"""
+
+
+def read_ini(folder):
+    with open(os.path.join(folder, "fass.ini"), "rb") as f:
+        text = f.read().decode("utf-8")
+    keys, section = {}, None
+    for line in text.split("\r\n"):
+        if line.startswith("["):
+            section = line.strip("[]")
+        elif "=" in line:
+            key, _, value = line.partition("=")
+            keys[f"{section}/{key}"] = value
+    return keys
 
 
 class WaylandTest(nkharness.NkTestCase):
@@ -91,6 +157,47 @@ class WaylandTest(nkharness.NkTestCase):
                 self.assertTrue(s.running(), s.stderr())
                 self.assertNotIn("Could not load the Qt platform plugin", s.stderr())
                 s.close()
+
+    # --- Wayland itself, with a tray on the session bus -----------------------
+
+    def sni_host(self, s, *args, check=True):
+        r = subprocess.run(["/usr/bin/python3", "-c", _SNI_HOST, s.session_bus, *args],
+                           capture_output=True, timeout=20, env=s._env())
+        if r.returncode != 0:
+            if not check:
+                return None
+            raise nkharness.HarnessError(f"tray host {args}: {r.stderr.decode(errors='replace')}")
+        return json.loads(r.stdout.decode())
+
+    def native_session_with_a_tray(self, ini):
+        s = self.start(ini=ini, x_server=None, start_program=False)
+        template = os.path.join(s.dir, "sni_watcher.py")
+        with open(template, "w") as f:
+            f.write(_SNI_WATCHER)
+        s._spawn("sni-watcher", ["/usr/bin/python3", "-m", "dbusmock", "--template", template], env=s._env())
+        s.wait_until(lambda: self.sni_host(s, "items", check=False) == [], timeout=20, what="the tray's watcher")
+        s.start_program()
+        self.assertTrue(self.platform_of(s).startswith("wayland"))
+        # The icon is shown from creation (tray=1), so it registers at once.
+        item = s.wait_until(lambda: self.sni_host(s, "items"), what="the tray icon to register")[0]
+        return s, item
+
+    def test_on_wayland_itself_the_tray_brings_the_hidden_window_back(self):
+        s, item = self.native_session_with_a_tray(START_IN_TRAY)
+        time.sleep(2)  # past the start-up hide
+        self.sni_host(s, "click", item, "Открыть ноктавель")
+        # Restoring hides the icon, and with it the item leaves the bus.
+        s.wait_until(lambda: not self.sni_host(s, "owned", item), what="the icon to leave the tray")
+        self.assertTrue(s.running())
+
+    def test_on_wayland_itself_exit_keeps_the_saved_place(self):
+        # Wayland places the window itself and never tells where: the place
+        # from an X11 session must survive a run on Wayland.
+        s, item = self.native_session_with_a_tray(START_IN_TRAY + "[size]\r\nleft=200\r\ntop=150\r\n")
+        self.sni_host(s, "click", item, "Выход")
+        self.assertEqual(s.wait_exit(15), 0)
+        keys = read_ini(s.folder)
+        self.assertEqual((keys["size/left"], keys["size/top"]), ("200", "150"))
 
     def test_a_wayland_session_with_an_x_server_places_the_window_where_it_was(self):
         s = self.start(ini=MINUTES_MODE + "[size]\r\nleft=200\r\ntop=150\r\n", x_server="xvfb")

@@ -73,24 +73,6 @@ private Q_SLOTS:
         }
     }
 
-    void platformPlacesWindows_data()
-    {
-        QTest::addColumn<QString>("platform");
-        QTest::addColumn<bool>("places");
-        QTest::newRow("xcb, also on XWayland") << "xcb" << true;
-        QTest::newRow("offscreen") << "offscreen" << true;
-        QTest::newRow("Windows") << "windows" << true;
-        QTest::newRow("Wayland") << "wayland" << false;
-        QTest::newRow("Wayland over EGL") << "wayland-egl" << false;
-    }
-
-    void platformPlacesWindows()
-    {
-        QFETCH(QString, platform);
-        QFETCH(bool, places);
-        QCOMPARE(::platformPlacesWindows(platform), places);
-    }
-
 private:
     // Puts the four variables back as the test run had them.
     class EnvironmentGuard
