@@ -35,6 +35,9 @@ e2e tests may run in parallel):
     s.logind_refuse(method): later calls to the method get a D-Bus error reply;
     s.logind_clear(); s.mock_call(method, *args) for any other org.freedesktop.DBus.Mock call.
   - s.wait_until(predicate, timeout=10, what="..."): polls until truthy, else fails.
+WestonSession is a Session in a Wayland desktop session (a headless Weston, with
+its XWayland, with Xvfb beside it, or with no X server); NkTestCase subclasses
+choose it with `session_class = nkharness.WestonSession`.
 Set NK_E2E_KEEP=1 to keep the session folders (screenshots, logs) after the run.
 """
 
@@ -496,6 +499,10 @@ class WestonSession(Session):
                 os.chmod("/tmp/.X11-unix", 0o1777)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["XDG_RUNTIME_DIR"] = self.dir
+        # Weston and what it starts (XWayland, its shell) come up before the
+        # private buses: give them none rather than the machine's.
+        nowhere = "unix:path=" + os.path.join(self.dir, "no-bus")
+        env.update({"DBUS_SYSTEM_BUS_ADDRESS": nowhere, "DBUS_SESSION_BUS_ADDRESS": nowhere})
         self._spawn("weston", argv, env=env)
 
         def started():
