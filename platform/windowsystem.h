@@ -22,7 +22,7 @@ struct SessionEnvironment
 QByteArray platformForSession(const SessionEnvironment &env);
 
 // Puts platformForSession() where Qt reads it when the application is made,
-// and returns whether it did.
+// and returns whether it did. A -platform argument still wins: Qt reads it last.
 bool choosePlatformForSession();
 // Takes the choice out of the environment again once the application exists,
 // so that what the program starts (a browser, its own restart) chooses anew.

@@ -97,11 +97,15 @@ class WaylandTest(nkharness.NkTestCase):
     session_class = nkharness.WestonSession
 
     def platform_of(self, s):
-        """The Qt platform the program settled on, once its plugin is loaded."""
+        """The Qt platform the program settled on, told by the plugins it loaded:
+        "xcb", or "wayland" when a Wayland plugin is among them (a fallback loads
+        xcb first, and keeps it loaded after it failed)."""
         plugins = s.wait_until(lambda: s.running() and s.qt_platform_plugins(), timeout=20,
                                what="a Qt platform plugin in the program")
-        self.assertEqual(len(plugins), 1, plugins)
-        return plugins.pop()
+        if any(p.startswith("wayland") for p in plugins):
+            return "wayland"
+        self.assertEqual(plugins, {"xcb"})
+        return "xcb"
 
     @staticmethod
     def wm_state(s, window):
@@ -147,15 +151,15 @@ class WaylandTest(nkharness.NkTestCase):
             # (what, X server, environment for the program, the platform expected)
             ("without XWayland, Wayland itself", None, {}, "wayland"),
             ("the user's own choice of Wayland is kept", "xwayland", {"QT_QPA_PLATFORM": "wayland"}, "wayland"),
+            ("an X server that does not answer falls back to Wayland", None, {"DISPLAY": ":9876"}, "wayland"),
         ]
         for what, x_server, env, expected in cases:
             with self.subTest(what):
                 s = self.start(ini=START_IN_TRAY, x_server=x_server, env=env)
-                self.assertTrue(self.platform_of(s).startswith(expected))
+                self.assertEqual(self.platform_of(s), expected)
                 # Past the start-up hide, and still running: nothing failed or quit.
                 time.sleep(3)
                 self.assertTrue(s.running(), s.stderr())
-                self.assertNotIn("Could not load the Qt platform plugin", s.stderr())
                 s.close()
 
     # --- Wayland itself, with a tray on the session bus -----------------------
@@ -177,7 +181,7 @@ class WaylandTest(nkharness.NkTestCase):
         s._spawn("sni-watcher", ["/usr/bin/python3", "-m", "dbusmock", "--template", template], env=s._env())
         s.wait_until(lambda: self.sni_host(s, "items", check=False) == [], timeout=20, what="the tray's watcher")
         s.start_program()
-        self.assertTrue(self.platform_of(s).startswith("wayland"))
+        self.assertEqual(self.platform_of(s), "wayland")
         # The icon is shown from creation (tray=1), so it registers at once.
         item = s.wait_until(lambda: self.sni_host(s, "items"), what="the tray icon to register")[0]
         return s, item
