@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "platform/platform.h"
 #include "platform/system.h"
+#include "platform/windowsystem.h"
 #include "ui/forms.h"
 #include "ui/handler.h"
 #include "ui/style.h"
@@ -10,7 +11,11 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt settles its window system when the application is made.
+    const bool platformChosen = choosePlatformForSession();
     QApplication app(argc, argv);
+    if (platformChosen)
+        forgetPlatformChoice();
     // Hiding the main window to the tray must not end the program; only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);

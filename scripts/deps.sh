@@ -4,13 +4,14 @@
 #   scripts/deps.sh --test   that, plus what the test suite needs
 set -eu
 
-run_pkgs="cmake g++ make ccache qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins
+run_pkgs="cmake g++ make ccache qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins qt6-wayland
   libcurl4-openssl-dev libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core fonts-liberation2"
 test_pkgs="xvfb xauth xdotool x11-utils imagemagick dbus python3-dbusmock trayer openbox
   clang libclang-rt-14-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 sox libsox-fmt-mp3 lame
-  appstream desktop-file-utils cppcheck python3 python3-xlib"
+  appstream desktop-file-utils cppcheck python3 python3-xlib
+  weston xwayland"
 
 pkgs=$run_pkgs
 [ "${1:-}" = "--test" ] && pkgs="$run_pkgs $test_pkgs"

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,12 @@ std::function<bool()> &trayProbe()
 {
     static std::function<bool()> probe;
     return probe;
+}
+
+// A Wayland compositor places windows itself and never tells where they are.
+bool windowsArePlaced()
+{
+    return !QGuiApplication::platformName().startsWith(u"wayland");
 }
 
 // Shows a modeless window, or brings it to the front when it is already shown.
@@ -441,20 +448,24 @@ void TForm1::showReminder()
     Form3->Show();
 }
 
+// Where the window cannot be placed, the save keeps the place the load read
+// rather than the meaningless one the window reports.
 int TForm1::formLeft() const
 {
-    return x();
+    return windowsArePlaced() ? x() : m_loadedLeft;
 }
 int TForm1::formTop() const
 {
-    return y();
+    return windowsArePlaced() ? y() : m_loadedTop;
 }
 void TForm1::setFormLeft(int left)
 {
+    m_loadedLeft = left;
     move(left, y());
 }
 void TForm1::setFormTop(int top)
 {
+    m_loadedTop = top;
     move(x(), top);
 }
 

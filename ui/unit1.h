@@ -165,4 +165,6 @@ private:
 
     std::unique_ptr<Countdown> m_countdown;
     QString m_memo3;
+    int m_loadedLeft = 0; // the place the load read from the settings file
+    int m_loadedTop = 0;
 };

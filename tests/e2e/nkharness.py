@@ -35,6 +35,9 @@ e2e tests may run in parallel):
     s.logind_refuse(method): later calls to the method get a D-Bus error reply;
     s.logind_clear(); s.mock_call(method, *args) for any other org.freedesktop.DBus.Mock call.
   - s.wait_until(predicate, timeout=10, what="..."): polls until truthy, else fails.
+WestonSession is a Session in a Wayland desktop session (a headless Weston, with
+its XWayland, with Xvfb beside it, or with no X server); NkTestCase subclasses
+choose it with `session_class = nkharness.WestonSession`.
 Set NK_E2E_KEEP=1 to keep the session folders (screenshots, logs) after the run.
 """
 
@@ -462,14 +465,92 @@ class Session:
         return False
 
 
+class WestonSession(Session):
+    """A Session in a Wayland desktop session: a headless Weston, with
+    WAYLAND_DISPLAY and XDG_SESSION_TYPE=wayland set for the program. Its X server:
+      x_server="xwayland": Weston's own XWayland (--xwayland); Weston's window
+          manager places X windows itself and knows no minimising.
+      x_server="xvfb": Xvfb beside Weston, standing in for an XWayland whose
+          windows go where they are put, so that places can be checked.
+      x_server=None: none at all; the program has no DISPLAY.
+    With an X server, s.display and the X helpers (s.window, s.x, ...) work on it."""
+
+    WAYLAND_SOCKET = "nk-wayland"  # in the session's own XDG_RUNTIME_DIR
+
+    def __init__(self, binary, x_server="xwayland", **kw):
+        if x_server not in ("xwayland", "xvfb", None):
+            raise HarnessError(f"no such X server for a Weston session: {x_server!r}")
+        self.x_server = x_server
+        super().__init__(binary, **kw)
+
+    def _start_xvfb(self, size):
+        if self.x_server == "xvfb":
+            super()._start_xvfb(size)
+        width, height = size.split("x")[:2]
+        log = os.path.join(self.dir, "weston-own.log")
+        argv = ["weston", "--backend=headless-backend.so", "--socket=" + self.WAYLAND_SOCKET,
+                f"--width={width}", f"--height={height}", "--idle-time=0", "--log=" + log]
+        xwayland = self.x_server == "xwayland"
+        if xwayland:
+            argv.append("--xwayland")
+            # Weston's XWayland listens there and gives up when it is missing.
+            if not os.path.isdir("/tmp/.X11-unix"):
+                os.makedirs("/tmp/.X11-unix", exist_ok=True)
+                os.chmod("/tmp/.X11-unix", 0o1777)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = self.dir
+        # Weston and what it starts (XWayland, its shell) come up before the
+        # private buses: give them none rather than the machine's.
+        nowhere = "unix:path=" + os.path.join(self.dir, "no-bus")
+        env.update({"DBUS_SYSTEM_BUS_ADDRESS": nowhere, "DBUS_SESSION_BUS_ADDRESS": nowhere})
+        self._spawn("weston", argv, env=env)
+
+        def started():
+            if not os.path.exists(os.path.join(self.dir, self.WAYLAND_SOCKET)):
+                return None
+            if not xwayland:
+                return True
+            # XWayland itself starts at the first X client; its display is named now.
+            try:
+                with open(log, encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        if "xserver listening on display " in line:
+                            return line.split()[-1]
+            except FileNotFoundError:
+                pass
+            return None
+        found = self.wait_until(started, timeout=20, what="Weston and its sockets")
+        if xwayland:
+            self.display = found
+
+    def _env(self, extra=None):
+        env = super()._env(extra)
+        env.update({"WAYLAND_DISPLAY": self.WAYLAND_SOCKET, "XDG_SESSION_TYPE": "wayland"})
+        if self.x_server is None:
+            env.pop("DISPLAY", None)
+        env.update(extra or {})
+        return env
+
+    def qt_platform_plugins(self):
+        """The Qt platform plugins the running program has loaded: {"xcb"}, {"wayland"}."""
+        plugins = set()
+        with open(f"/proc/{self.program.pid}/maps") as f:
+            for line in f:
+                name = os.path.basename(line.split()[-1]) if "/platforms/" in line else ""
+                if name.startswith("libq") and name.endswith(".so"):
+                    plugins.add(name[len("libq"):-len(".so")])
+        return plugins
+
+
 class NkTestCase(unittest.TestCase):
     """A test case whose start() makes a Session that is closed after the test."""
 
     binary = None
+    session_class = Session  # or WestonSession
 
     def start(self, **kw):
         kw.setdefault("name", self._testMethodName)
-        s = Session(self.binary or BINARY, **kw)
+        s = self.session_class(self.binary or BINARY, **kw)
         self.addCleanup(s.close)
         self.addCleanup(self._dump_on_failure, s, self._problems())
         return s
