@@ -522,7 +522,8 @@ private Q_SLOTS:
     void aBadStoredMinutesTextStopsTheLoad()
     {
         start(u"[size]\r\nleft=40\r\n[time]\r\ncherez=12x\r\n[zadacha]\r\nproba=2\r\nnapominay=1\r\n"
-              "[komp]\r\nedit=1\r\ndatatime=0\r\nt2=0\r\n"_s);
+              "[komp]\r\nedit=1\r\ndatatime=0\r\nt2=0\r\ncvet=200\r\n"
+              "[nastroyka]\r\ncombo2=1\r\ncombo5=1\r\ncombo8=1\r\n"_s);
         QCOMPARE(m_fakes->messages->errors.size(), 1);
         QVERIFY(m_fakes->messages->errors.first().contains(u"12x"_s));
         // Steps before the minutes ran, those after it did not.
@@ -534,6 +535,11 @@ private Q_SLOTS:
         QVERIFY(!napom);
         QVERIFY(Form1->DateTimePicker1->isEnabled());
         QVERIFY(Form1->Timer2->enabled());
+        // Start-up went on: the settings window and the reminder were still created.
+        for (int n = 1; n <= 8; ++n)
+            QCOMPARE(Form2->checkBox(n), n == 2 || n == 5 || n == 8);
+        QCOMPARE(Form2->trackBar1Position(), 200);
+        QCOMPARE(m_fakes->sound->fileName(), m_dir->path() + u"/ba.mp3"_s);
     }
 
     void closeSavesAndTheNextStartRestores_data()
