@@ -39,7 +39,8 @@ void createWindows()
 
     Form1 = new TForm1;
     runGuarded([] { Form1->FormCreate(); });
-    Form2 = new TForm2;
+    // Owned by the main window, so that only the main window has a taskbar button.
+    Form2 = new TForm2(Form1);
     runGuarded([] { Form2->FormCreate(); });
     Form3 = new TForm3;
     runGuarded([] { Form3->FormCreate(); });

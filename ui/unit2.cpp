@@ -45,9 +45,11 @@ QGroupBox *makeGroupBox(const QString &caption, QWidget *parent, int x, int y, i
 } // namespace
 
 TForm2::TForm2(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    // A dialog, so that X11 marks it transient for its owner (the main window,
+    // given as parent): the owner keeps the taskbar button for both.
+    : QWidget(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Настройки"));
     QFont tahoma(QStringLiteral("Tahoma")); // its substitutes are installed at start-up
@@ -197,8 +199,8 @@ void TForm2::hideEvent(QHideEvent *event)
 
 QCheckBox *TForm2::box(int n) const
 {
-    QCheckBox *const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,
-                                CheckBox5, CheckBox6, CheckBox7, CheckBox8};
+    QCheckBox *const boxes[]
+        = { CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8 };
     return (n >= 1 && n <= 8) ? boxes[n - 1] : nullptr;
 }
 
