@@ -101,6 +101,9 @@ TForm2::TForm2(QWidget *parent)
 
     OpenDialog1 = [this] { return executeOpenDialog1(); };
 
+    if (parent)
+        parent->installEventFilter(this); // see eventFilter
+
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 
@@ -195,6 +198,17 @@ void TForm2::hideEvent(QHideEvent *event)
     // Minimising arrives as a spontaneous hide: the window is still open then.
     if (!event->spontaneous())
         runGuarded([this] { FormHide(); });
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window manager minimises this window together with its owner, and
+    // would give it back only with a restore of the owner from the taskbar;
+    // the main window comes back from the tray by a new showing instead, so
+    // bring this window back with it, as its owner's return does on Windows.
+    if (watched == parentWidget() && event->type() == QEvent::Show && isVisible() && isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    return QWidget::eventFilter(watched, event);
 }
 
 QCheckBox *TForm2::box(int n) const

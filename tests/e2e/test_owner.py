@@ -21,11 +21,14 @@ ICON_LINE = re.compile(r'"noktavel": \("noktavel" "noktavel"\)\s+(\d+)x(\d+)\+-?
 
 class OwnerTest(nkharness.NkTestCase):
 
-    def session(self, ini):
+    def session(self, ini, tray_host=True):
         s = self.start(ini=ini, start_program=False)
         s._spawn("openbox", ["openbox", "--sm-disable"], env=s._env())
         s.wait_until(lambda: "window id" in s.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
                      what="the window manager")
+        if not tray_host:
+            s.start_program()
+            return s
         s._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
                             "--widthtype", "pixel", "--width", "100",
                             "--heighttype", "pixel", "--height", "30"], env=s._env())
@@ -83,7 +86,7 @@ class OwnerTest(nkharness.NkTestCase):
         self.assertEqual(self.transient_for(s, settings), main)
 
     def test_settings_window_is_owned_by_the_shown_main_window(self):
-        s = self.session(MINUTES_MODE)
+        s = self.session(MINUTES_MODE, tray_host=False)
         main = s.window(MAIN)
         self.assertIsNone(self.transient_for(s, main))
         s.open_menu(main, *MAIN_STATUS)
@@ -104,6 +107,29 @@ class OwnerTest(nkharness.NkTestCase):
         s.x("xdotool", "windowminimize", "--sync", str(main))
         s.wait_until(lambda: main not in self.shown(s, MAIN), what="the window to go to the tray")
         self.expect_owned_while_in_the_tray(s, main)
+
+    def test_settings_window_goes_to_the_tray_and_comes_back_with_the_main_window(self):
+        s = self.session(MINUTES_MODE)
+        main = s.window(MAIN)
+        s.open_menu(main, *MAIN_STATUS)
+        s.key(*(["Down"] * CONTEXT_SETTINGS), "Return")
+        settings = s.window(SETTINGS)
+        s.x("xdotool", "windowminimize", "--sync", str(main))
+        s.wait_until(lambda: not self.shown(s, MAIN) and not self.shown(s, SETTINGS),
+                     what="both windows to leave the screen")
+        icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
+        s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]),
+            "click", "--repeat", "2", "--delay", "120", "1")
+        s.wait_until(lambda: main in self.shown(s, MAIN), what="the main window back from the tray")
+        s.wait_until(lambda: settings in self.shown(s, SETTINGS), what="the settings window back with it")
+        self.assertEqual(self.wm_state(s, settings), "Normal")
+        self.assertEqual(self.transient_for(s, settings), main)
+
+    @staticmethod
+    def wm_state(s, window):
+        out = s.x("xprop", "-id", str(window), "WM_STATE", check=False)
+        m = re.search(r"window state: (\w+)", out)
+        return m.group(1) if m else "Withdrawn"
 
 
 if __name__ == "__main__":
