@@ -1,8 +1,9 @@
 """The settings window's owner in the real program under Xvfb: it is transient
 for the main window (WM_TRANSIENT_FOR), so a taskbar gives it no button of its
-own, whether the main window is on screen or hidden in the tray; and with the
+own, whether the main window is on screen or hidden in the tray; with the
 main window in the tray it still opens, closes and leaves the main window
-where it was."""
+where it was; and, minimised with its owner into the tray, it comes back
+with it."""
 
 import re
 
@@ -26,13 +27,11 @@ class OwnerTest(nkharness.NkTestCase):
         s._spawn("openbox", ["openbox", "--sm-disable"], env=s._env())
         s.wait_until(lambda: "window id" in s.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
                      what="the window manager")
-        if not tray_host:
-            s.start_program()
-            return s
-        s._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                            "--widthtype", "pixel", "--width", "100",
-                            "--heighttype", "pixel", "--height", "30"], env=s._env())
-        s.window("panel")
+        if tray_host:
+            s._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
+                                "--widthtype", "pixel", "--width", "100",
+                                "--heighttype", "pixel", "--height", "30"], env=s._env())
+            s.window("panel")
         s.start_program()
         return s
 
