@@ -7,11 +7,40 @@
 #include "ui/unit3.h"
 #include "ui/unit4.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+
+// The end of the session (log-off, shut-down, restart) reaches the program as
+// QEvent::Quit, which Qt would answer by closing every visible window. Closing
+// the main window is the save, and nothing may be saved then: end the loop as
+// the main window's own close does, and leave the windows alone until exit.
+class QuitWithoutClosing final : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
+            return false;
+        QCoreApplication::exit(0);
+        return true;
+    }
+};
+
+QuitWithoutClosing *quitFilter = nullptr;
+
+} // namespace
+
 void createWindows()
 {
+    quitFilter = new QuitWithoutClosing;
+    QCoreApplication::instance()->installEventFilter(quitFilter);
+
     Form1 = new TForm1;
     runGuarded([] { Form1->FormCreate(); });
-    Form2 = new TForm2;
+    // Owned by the main window, so that only the main window has a taskbar button.
+    Form2 = new TForm2(Form1);
     runGuarded([] { Form2->FormCreate(); });
     Form3 = new TForm3;
     runGuarded([] { Form3->FormCreate(); });
@@ -28,4 +57,7 @@ void destroyWindows()
     Form2 = nullptr;
     delete Form1;
     Form1 = nullptr;
+
+    delete quitFilter; // removes itself from the application
+    quitFilter = nullptr;
 }

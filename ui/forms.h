@@ -2,6 +2,8 @@
 
 // Creates the four windows in their fixed order, each creation handler run
 // with its global already set; a failing handler is reported and start-up goes on.
+// From here on, the session's end (QEvent::Quit) ends the loop without closing
+// any window, so it does not save.
 void createWindows();
 
 // Destroys them in reverse order, Form1 (and with it the settings file) last.

@@ -45,9 +45,11 @@ QGroupBox *makeGroupBox(const QString &caption, QWidget *parent, int x, int y, i
 } // namespace
 
 TForm2::TForm2(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    // A dialog, so that X11 marks it transient for its owner (the main window,
+    // given as parent): the owner keeps the taskbar button for both.
+    : QWidget(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Настройки"));
     QFont tahoma(QStringLiteral("Tahoma")); // its substitutes are installed at start-up
@@ -98,6 +100,9 @@ TForm2::TForm2(QWidget *parent)
     Button4->setGeometry(136, 407, 81, 33);
 
     OpenDialog1 = [this] { return executeOpenDialog1(); };
+
+    if (parent)
+        parent->installEventFilter(this); // see eventFilter
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -195,10 +200,21 @@ void TForm2::hideEvent(QHideEvent *event)
         runGuarded([this] { FormHide(); });
 }
 
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window manager minimises this window together with its owner, and
+    // would give it back only with a restore of the owner from the taskbar;
+    // the main window comes back from the tray by a new showing instead, so
+    // bring this window back with it, as its owner's return does on Windows.
+    if (watched == parentWidget() && event->type() == QEvent::Show && isVisible() && isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    return QWidget::eventFilter(watched, event);
+}
+
 QCheckBox *TForm2::box(int n) const
 {
-    QCheckBox *const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,
-                                CheckBox5, CheckBox6, CheckBox7, CheckBox8};
+    QCheckBox *const boxes[]
+        = { CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8 };
     return (n >= 1 && n <= 8) ? boxes[n - 1] : nullptr;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The per-user install into a scratch prefix with spaces in its path: the
-program folder, the launcher link, the menu entry (validated and naming the
-executable by its quoted full path), the icons, and AppStream data that
-appstreamcli accepts.
+program folder with its starter settings file (and a user's settings file
+kept as it is), the launcher link, the menu entry (validated and naming the
+executable by its quoted full path), the icons, AppStream data that
+appstreamcli accepts, and the uninstall that keeps the user's settings.
 
 usage: test_install.py <build dir>
 """
@@ -14,8 +15,22 @@ import tempfile
 import unittest
 
 BUILD = sys.argv[1]
+SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SETTINGS = "lib/noktavel/fass.ini"
 DESKTOP = "share/applications/org.example.noktavel.desktop"
 METAINFO = "share/metainfo/org.example.noktavel.metainfo.xml"
+
+
+def install(prefix):
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+STARTER = read(os.path.join(SOURCE, "resources", "fass.ini"))
 
 
 class Install(unittest.TestCase):
@@ -23,8 +38,11 @@ class Install(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory(prefix="nk install ")
         cls.prefix = os.path.join(cls.tmp.name, "my home", ".local")
-        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix],
-                       check=True, stdout=subprocess.DEVNULL)
+        install(cls.prefix)
+        # Other tests install again, each into a prefix of its own; this is the
+        # manifest of the install the layout tests look at.
+        with open(os.path.join(BUILD, "install_manifest.txt")) as f:
+            cls.manifest = f.read().splitlines()
 
     @classmethod
     def tearDownClass(cls):
@@ -39,7 +57,84 @@ class Install(unittest.TestCase):
         self.assertGreater(os.path.getsize(self.path("lib/noktavel/ba.mp3")), 1000)
         for module in ("libnoktavel-sound.so", "libnoktavel-http.so"):
             self.assertTrue(os.path.isfile(self.path("lib/noktavel/" + module)), module)
-        self.assertFalse(os.path.exists(self.path("lib/noktavel/fass.ini")))  # made by the first save
+
+    def test_a_new_program_folder_gets_the_starter_settings(self):
+        # Without it the program would show no input at all.
+        self.assertEqual(read(self.path(SETTINGS)), STARTER)
+        self.assertTrue(STARTER.startswith(b"[size]\r\n"))
+        self.assertIn(b"\r\n[komp]\r\nedit=1\r\ndatatime=0\r\n", STARTER)
+
+    def test_a_settings_file_already_there_is_kept(self):
+        elsewhere = os.path.join(self.tmp.name, "synced", "fass.ini")
+        os.makedirs(os.path.dirname(elsewhere))
+        with open(elsewhere, "wb") as f:
+            f.write(b"[komp]\r\nedit=0\r\ndatatime=1\r\n")
+        cases = {
+            "the user's own file, byte for byte": b"\xef\xbb\xbf[time]\r\ncherez=25\r\n; mine\n[komp]\r\nedit=1",
+            "an empty file": b"",
+            "a link to a file elsewhere": elsewhere,
+        }
+        for name, content in cases.items():
+            with self.subTest(name):
+                prefix = os.path.join(self.tmp.name, name, ".local")
+                settings = os.path.join(prefix, SETTINGS)
+                os.makedirs(os.path.dirname(settings))
+                if isinstance(content, bytes):
+                    with open(settings, "wb") as f:
+                        f.write(content)
+                else:
+                    os.symlink(content, settings)
+                install(prefix)
+                if isinstance(content, bytes):
+                    self.assertFalse(os.path.islink(settings))
+                    self.assertEqual(read(settings), content)
+                else:
+                    self.assertEqual(os.readlink(settings), content)
+                    self.assertEqual(read(content), b"[komp]\r\nedit=0\r\ndatatime=1\r\n")
+                self.assertTrue(os.access(os.path.join(prefix, "lib/noktavel/noktavel"), os.X_OK))
+
+    def test_the_build_puts_the_starter_beside_the_built_program_only_where_none_is(self):
+        built = os.path.join(BUILD, "fass.ini")
+        kept = built + ".before-test"
+        had = os.path.lexists(built)
+        if had:
+            os.rename(built, kept)  # a developer's own settings: put back below
+        try:
+            build = ["cmake", "--build", BUILD, "--target", "nk_starter_settings"]
+            subprocess.run(build, check=True, stdout=subprocess.DEVNULL)
+            self.assertEqual(read(built), STARTER)
+            with open(built, "wb") as f:
+                f.write(b"[komp]\r\nedit=0\r\n")
+            subprocess.run(build, check=True, stdout=subprocess.DEVNULL)
+            self.assertEqual(read(built), b"[komp]\r\nedit=0\r\n")
+        finally:
+            if had:
+                os.replace(kept, built)
+            elif os.path.lexists(built):
+                os.remove(built)
+
+    def test_uninstall_keeps_the_users_settings_and_drops_an_untouched_starter(self):
+        cases = {
+            "settings the program saved": b"[size]\r\nleft=120\r\ntop=80\r\n",
+            "the starter as installed": None,
+        }
+        for name, saved in cases.items():
+            with self.subTest(name):
+                prefix = os.path.join(self.tmp.name, "uninstall " + name, ".local")
+                install(prefix)
+                settings = os.path.join(prefix, SETTINGS)
+                if saved is not None:
+                    with open(settings, "wb") as f:
+                        f.write(saved)
+                env = dict(os.environ, PREFIX=prefix, BUILD_DIR=os.path.abspath(BUILD))
+                subprocess.run(["sh", os.path.join(SOURCE, "scripts", "uninstall.sh")], env=env,
+                               check=True, stdout=subprocess.DEVNULL)
+                self.assertFalse(os.path.lexists(os.path.join(prefix, "lib/noktavel/noktavel")))
+                self.assertFalse(os.path.lexists(os.path.join(prefix, "bin/noktavel")))
+                if saved is not None:
+                    self.assertEqual(read(settings), saved)
+                else:
+                    self.assertFalse(os.path.exists(os.path.join(prefix, "lib/noktavel")))
 
     def test_launcher_links_to_the_executable_so_it_finds_its_folder(self):
         link = self.path("bin/noktavel")
@@ -62,10 +157,10 @@ class Install(unittest.TestCase):
         subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", self.path(METAINFO)], check=True)
 
     def test_manifest_lists_the_link_and_the_entry_for_uninstall(self):
-        with open(os.path.join(BUILD, "install_manifest.txt")) as f:
-            listed = f.read().splitlines()
         for relative in ("bin/noktavel", DESKTOP, "lib/noktavel/noktavel"):
-            self.assertIn(self.path(relative), listed)
+            self.assertIn(self.path(relative), self.manifest)
+        # What the manifest lists, uninstalling removes: never the settings file.
+        self.assertNotIn(self.path(SETTINGS), self.manifest)
 
 
 if __name__ == "__main__":

@@ -5,17 +5,21 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -518,7 +522,8 @@ private Q_SLOTS:
     void aBadStoredMinutesTextStopsTheLoad()
     {
         start(u"[size]\r\nleft=40\r\n[time]\r\ncherez=12x\r\n[zadacha]\r\nproba=2\r\nnapominay=1\r\n"
-              "[komp]\r\nedit=1\r\ndatatime=0\r\nt2=0\r\n"_s);
+              "[komp]\r\nedit=1\r\ndatatime=0\r\nt2=0\r\ncvet=200\r\n"
+              "[nastroyka]\r\ncombo2=1\r\ncombo5=1\r\ncombo8=1\r\n"_s);
         QCOMPARE(m_fakes->messages->errors.size(), 1);
         QVERIFY(m_fakes->messages->errors.first().contains(u"12x"_s));
         // Steps before the minutes ran, those after it did not.
@@ -530,6 +535,11 @@ private Q_SLOTS:
         QVERIFY(!napom);
         QVERIFY(Form1->DateTimePicker1->isEnabled());
         QVERIFY(Form1->Timer2->enabled());
+        // Start-up went on: the settings window and the reminder were still created.
+        for (int n = 1; n <= 8; ++n)
+            QCOMPARE(Form2->checkBox(n), n == 2 || n == 5 || n == 8);
+        QCOMPARE(Form2->trackBar1Position(), 200);
+        QCOMPARE(m_fakes->sound->fileName(), m_dir->path() + u"/ba.mp3"_s);
     }
 
     void closeSavesAndTheNextStartRestores_data()
@@ -600,6 +610,58 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).rmdir(u"fass.ini"_s));
         QVERIFY(Form1->closeMainWindow());
         QVERIFY(QFile::exists(iniPath()));
+    }
+
+    void theSessionsEndQuitsWithoutSaving_data()
+    {
+        QTest::addColumn<bool>("settingsShown");
+        QTest::addColumn<bool>("writeRefused");
+        QTest::newRow("main window shown") << false << false;
+        QTest::newRow("settings window shown with a change") << true << false;
+        QTest::newRow("a save would be refused") << false << true;
+    }
+    void theSessionsEndQuitsWithoutSaving()
+    {
+        QFETCH(bool, settingsShown);
+        QFETCH(bool, writeRefused);
+        start(u"[komp]\r\nedit=1\r\n"_s);
+        Form1->move(120, 80);
+        QTest::keyClicks(Form1->Edit1, u"25"_s);
+        Form2->setCheckBox(2, true);
+        if (settingsShown) {
+            Form1->N6->trigger();
+            Form2->setCheckBox(8, true);
+        }
+        if (writeRefused) {
+            QFile::remove(iniPath());
+            QVERIFY(QDir(m_dir->path()).mkdir(u"fass.ini"_s));
+        }
+        const QString before = readTextFile(iniPath());
+
+        // The session manager's end of the session: Qt's X11 session client
+        // sends Quit to the application from inside the running loop.
+        QTimer hang;
+        hang.setSingleShot(true);
+        connect(&hang, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        hang.start(5000);
+        QTimer::singleShot(0, qApp, [] {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        hang.stop();
+
+        // The loop ended with the windows as they were: nothing closed, nothing saved.
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form2->isVisible(), settingsShown);
+        QCOMPARE(readTextFile(iniPath()), before);
+        QCOMPARE(QFileInfo(iniPath()).isDir(), writeRefused);
+        QVERIFY2(m_fakes->messages->errors.isEmpty(), qPrintable(m_fakes->messages->errors.join(u'\n')));
+        // Nor does anything answer the session manager's commit-data or
+        // save-state request (Qt 6 does nothing more than emit them): a
+        // disconnect finds nothing to disconnect.
+        QVERIFY(!QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, nullptr, nullptr));
+        QVERIFY(!QObject::disconnect(qApp, &QGuiApplication::saveStateRequest, nullptr, nullptr));
     }
 };
 

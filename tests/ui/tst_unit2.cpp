@@ -1,3 +1,4 @@
+#include "platform/timer.h"
 #include "settings/inifile.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
@@ -6,14 +7,18 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <memory>
 
@@ -99,11 +104,13 @@ private Q_SLOTS:
                               "combo6=1\r\ncombo7=1\r\ncombo8=1\r\n[komp]\r\ncvet=37\r\n")
             << QStringLiteral("11111111") << 37;
         QTest::newRow("each box reads its own key")
-            << QStringLiteral("[nastroyka]\r\ncombo2=1\r\ncombo4=1\r\ncombo7=1\r\n")
-            << QStringLiteral("01010010") << 100;
-        QTest::newRow("cvet 300 shows 255") << QStringLiteral("[komp]\r\ncvet=300\r\n") << QStringLiteral("00000000") << 255;
+            << QStringLiteral("[nastroyka]\r\ncombo2=1\r\ncombo4=1\r\ncombo7=1\r\n") << QStringLiteral("01010010")
+            << 100;
+        QTest::newRow("cvet 300 shows 255")
+            << QStringLiteral("[komp]\r\ncvet=300\r\n") << QStringLiteral("00000000") << 255;
         QTest::newRow("cvet -5 shows 0") << QStringLiteral("[komp]\r\ncvet=-5\r\n") << QStringLiteral("00000000") << 0;
-        QTest::newRow("cvet 0 is kept, not the default") << QStringLiteral("[komp]\r\ncvet=0\r\n") << QStringLiteral("00000000") << 0;
+        QTest::newRow("cvet 0 is kept, not the default")
+            << QStringLiteral("[komp]\r\ncvet=0\r\n") << QStringLiteral("00000000") << 0;
     }
 
     void load()
@@ -124,16 +131,16 @@ private Q_SLOTS:
     // the stored state back.
     void autostartConfirmation_data()
     {
-        QTest::addColumn<QString>("combo4");   // stored at start, empty for none
+        QTest::addColumn<QString>("combo4"); // stored at start, empty for none
         QTest::addColumn<QStringList>("steps"); // "click" CheckBox4, "П"
-        QTest::addColumn<QString>("closeBy");   // "Отмена" or "close box"
+        QTest::addColumn<QString>("closeBy"); // "Отмена" or "close box"
         QTest::addColumn<bool>("box");
         QTest::addColumn<QString>("storedAfter");
         QTest::addColumn<bool>("entryAdded");
         QTest::addColumn<bool>("entryRemoved");
-        const QStringList click{QStringLiteral("click")};
-        const QStringList clickP{QStringLiteral("click"), QStringLiteral("П")};
-        const QStringList clickPClick{QStringLiteral("click"), QStringLiteral("П"), QStringLiteral("click")};
+        const QStringList click { QStringLiteral("click") };
+        const QStringList clickP { QStringLiteral("click"), QStringLiteral("П") };
+        const QStringList clickPClick { QStringLiteral("click"), QStringLiteral("П"), QStringLiteral("click") };
         const QString cancel = QStringLiteral("Отмена");
         const QString closeBox = QStringLiteral("close box");
         QTest::newRow("tick, close box: back off, nothing written")
@@ -197,7 +204,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("the entry cannot be written: combo4 already stored")
             << false << QStringLiteral("Failed to set data for 'noktavel.exe'") << QStringLiteral("1")
-            << QStringList{QStringLiteral("add ") + QStringLiteral("%1/noktavel")};
+            << QStringList { QStringLiteral("add ") + QStringLiteral("%1/noktavel") };
         QTest::newRow("the settings file refuses: the entry is left alone")
             << true << QStringLiteral("Unable to write to %1/fass.ini") << QStringLiteral("<none>") << QStringList();
     }
@@ -215,7 +222,7 @@ private Q_SLOTS:
         Form2->show();
         Form2->CheckBox4->click();
         Form2->Button1->click();
-        QCOMPARE(m_fakes->messages->errors, QStringList{QString(message).replace(QStringLiteral("%1"), folder())});
+        QCOMPARE(m_fakes->messages->errors, QStringList { QString(message).replace(QStringLiteral("%1"), folder()) });
         QVERIFY(dos); // set before the failing step
         QCOMPARE(m_fakes->autostart->calls, calls.replaceInStrings(QStringLiteral("%1"), folder()));
         if (!settingsFileRefused)
@@ -238,8 +245,8 @@ private Q_SLOTS:
         const QByteArray before = readBytes(iniPath());
         QCOMPARE(boxes(), QStringLiteral("10100101"));
         Form2->show();
-        for (QCheckBox *b : {Form2->CheckBox1, Form2->CheckBox2, Form2->CheckBox3, Form2->CheckBox4,
-                             Form2->CheckBox5, Form2->CheckBox6, Form2->CheckBox7, Form2->CheckBox8})
+        for (QCheckBox *b : { Form2->CheckBox1, Form2->CheckBox2, Form2->CheckBox3, Form2->CheckBox4, Form2->CheckBox5,
+                 Form2->CheckBox6, Form2->CheckBox7, Form2->CheckBox8 })
             b->click();
         Form2->TrackBar1->setValue(200);
         QCOMPARE(boxes(), QStringLiteral("01011010"));
@@ -301,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("nastroyka"), QStringLiteral("combo5")), QStringLiteral("1"));
         QCOMPARE(stored(QStringLiteral("nastroyka"), QStringLiteral("combo4")), QStringLiteral("0"));
         QCOMPARE(stored(QStringLiteral("komp"), QStringLiteral("cvet")), QStringLiteral("42"));
-        QCOMPARE(m_fakes->launcher->started, QStringList{exe()});
+        QCOMPARE(m_fakes->launcher->started, QStringList { exe() });
         QCOMPARE(m_fakes->autostart->calls, QStringList());
     }
 
@@ -314,28 +321,67 @@ private Q_SLOTS:
         Form2->CheckBox5->click();
         Form2->Button2->click();
 
-        QCOMPARE(m_fakes->messages->errors, QStringList{QStringLiteral("Unable to write to ") + iniPath()});
+        QCOMPARE(m_fakes->messages->errors, QStringList { QStringLiteral("Unable to write to ") + iniPath() });
         QCOMPARE(m_fakes->launcher->started, QStringList());
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form2->isVisible());
         QVERIFY(Form2->CheckBox5->isChecked()); // the change is still there for another try
     }
 
+    // Without a settings file the program shows neither input and its start
+    // button does nothing; the build and the install put this starter beside
+    // the executable instead. It must be exactly what the program's own first
+    // save writes in minutes mode, and start a working minutes timer.
+    void theStarterIsTheFirstSaveInMinutesMode()
+    {
+        start(QString());
+        QVERIFY(Form1->Edit1->isHidden() && !Form1->Edit1->isEnabled());
+        QVERIFY(Form1->DateTimePicker1->isHidden() && !Form1->DateTimePicker1->isEnabled());
+        Form1->show();
+        Form2->setCheckBox(1, true); // "Действие через": minutes mode
+        QVERIFY(Form1->closeMainWindow());
+        const QByteArray starter = readBytes(QStringLiteral(NK_STARTER_INI));
+        QCOMPARE(readBytes(iniPath()), starter);
+
+        m_windows.reset();
+        m_fakes.reset();
+        const QTemporaryDir fresh;
+        QVERIFY(QFile::copy(QStringLiteral(NK_STARTER_INI), fresh.filePath(QStringLiteral("fass.ini"))));
+        start(QString(), fresh.path());
+        Form1->show();
+        QVERIFY(Form1->Edit1->isVisible() && Form1->Edit1->isEnabled());
+        QVERIFY(Form1->DateTimePicker1->isHidden());
+        QCOMPARE(Form1->ComboBox1->currentText(), QStringLiteral("Выключение"));
+        QVERIFY(!Form1->timer1->enabled());
+        QVERIFY(!Form1->TrayIcon1->isVisible());
+        QCOMPARE(boxes(), QStringLiteral("10000000"));
+        QCOMPARE(Form2->TrackBar1->value(), 100);
+        QTest::keyClicks(Form1->Edit1, QStringLiteral("5"));
+        Form1->Button4->click();
+        QVERIFY(Form1->timer1->enabled());
+        QCOMPARE(tm, 300);
+        QCOMPARE(m_fakes->messages->errors, QStringList());
+        QCOMPARE(readBytes(fresh.filePath(QStringLiteral("fass.ini"))), starter); // loading wrote nothing
+    }
+
     void changeSignal_data()
     {
-        QTest::addColumn<QString>("chosen");    // relative to the program folder; empty: cancelled
+        QTest::addColumn<QString>("chosen"); // relative to the program folder; empty: cancelled
         QTest::addColumn<QByteArray>("content"); // written to chosen first, unless null
         QTest::addColumn<QByteArray>("expected");
         QByteArray big(200 * 1024 + 7, '\0');
         for (int i = 0; i < big.size(); ++i)
             big[i] = char(i * 31 % 251);
-        QTest::newRow("an mp3 replaces the signal") << QStringLiteral("in/new.mp3") << QByteArray("NEW") << QByteArray("NEW");
+        QTest::newRow("an mp3 replaces the signal")
+            << QStringLiteral("in/new.mp3") << QByteArray("NEW") << QByteArray("NEW");
         QTest::newRow("a file that is not mp3 is copied all the same")
             << QStringLiteral("in/notes.txt") << QByteArray("plain text") << QByteArray("plain text");
         QTest::newRow("a file larger than one read is copied whole") << QStringLiteral("in/long.mp3") << big << big;
-        QTest::newRow("an empty file replaces it too") << QStringLiteral("in/empty.mp3") << QByteArray("") << QByteArray("");
+        QTest::newRow("an empty file replaces it too")
+            << QStringLiteral("in/empty.mp3") << QByteArray("") << QByteArray("");
         QTest::newRow("cancelled: the signal stays") << QString() << QByteArray() << QByteArray("OLD");
-        QTest::newRow("the signal chosen onto itself stays whole") << QStringLiteral("ba.mp3") << QByteArray() << QByteArray("OLD");
+        QTest::newRow("the signal chosen onto itself stays whole")
+            << QStringLiteral("ba.mp3") << QByteArray() << QByteArray("OLD");
         QTest::newRow("a file that cannot be read: the signal stays")
             << QStringLiteral("in/gone.mp3") << QByteArray() << QByteArray("OLD");
         QTest::newRow("a folder in place of a file: the signal stays")
@@ -386,9 +432,9 @@ private Q_SLOTS:
 
     void dialogListsEveryCaseOfMp3()
     {
-        const QStringList names{QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("c.Mp3"),
-                                QStringLiteral("d.mP3"), QStringLiteral("e.txt"), QStringLiteral("f.mp3.txt"),
-                                QStringLiteral("g.mp4"), QStringLiteral("hmp3")};
+        const QStringList names { QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("c.Mp3"),
+            QStringLiteral("d.mP3"), QStringLiteral("e.txt"), QStringLiteral("f.mp3.txt"), QStringLiteral("g.mp4"),
+            QStringLiteral("hmp3") };
         for (const QString &name : names)
             QVERIFY(writeTextFile(folder() + u'/' + name, QStringLiteral("x")));
         QFileDialog dialog;
@@ -406,8 +452,8 @@ private Q_SLOTS:
             shown.sort();
             return shown;
         };
-        const QStringList expected{QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("c.Mp3"),
-                                   QStringLiteral("d.mP3")};
+        const QStringList expected { QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("c.Mp3"),
+            QStringLiteral("d.mP3") };
         QTRY_COMPARE(listed(), expected);
 
         // A desktop's own dialog matches the patterns with case: they must
