@@ -5,6 +5,7 @@
 #include "platform/timefmt.h"
 #include "platform/timer.h"
 #include "settings/inifile.h"
+#include "ui/clicks.h"
 #include "ui/handler.h"
 #include "ui/style.h"
 #include "ui/unit2.h"
@@ -77,6 +78,7 @@ TImage::TImage(const QString &resource, const QString &tooltip, QWidget *parent)
 {
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
+    connect(new ClickTracker(this), &ClickTracker::clicked, this, &TImage::clicked);
 }
 
 const QPixmap &TImage::picture() const
@@ -93,19 +95,6 @@ void TImage::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(rect(), picture());
-}
-
-void TImage::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-}
-
-void TImage::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click)
-        Q_EMIT clicked();
 }
 
 TForm1::TForm1(QWidget *parent)

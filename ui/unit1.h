@@ -20,7 +20,8 @@ class QTimeEdit;
 class Timer;
 
 // A picture stretched to fill its box, proportions not kept; transparent parts
-// show the window behind it. A click inside it emits clicked().
+// show the window behind it. A click on it emits clicked(); a double click is
+// one click (ClickTracker).
 class TImage : public QWidget
 {
     Q_OBJECT
@@ -35,13 +36,10 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString m_resource;
     mutable QPixmap m_picture;
-    bool m_pressed = false;
 };
 
 // The main window: inputs, start button, status line, banners, the context

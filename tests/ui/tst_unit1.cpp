@@ -243,6 +243,35 @@ private Q_SLOTS:
         QCOMPARE(m_fakes->links->opened.size(), 1);
     }
 
+    void aDoubleClickOpensThePageOnce_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("Image1") << u"Image1"_s << image1Url();
+        QTest::newRow("Image2") << u"Image2"_s << image2Url();
+        QTest::newRow("Image3") << u"Image3"_s << image3Url();
+        QTest::newRow("Image4") << u"Image4"_s << feedbackPageUrl();
+        QTest::newRow("the About window's address") << u"Label3"_s << siteRootUrl();
+    }
+    void aDoubleClickOpensThePageOnce()
+    {
+        QFETCH(QString, control);
+        QFETCH(QUrl, url);
+        start();
+        QWidget *widget
+            = control == u"Label3"_s ? static_cast<QWidget *>(Form4->Label3) : banner(control.back().digitValue());
+        // What a widget receives from a double click: press, release, then the
+        // second press as a double-click event, and its release.
+        const QPoint at(4, 4);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+        QCOMPARE(m_fakes->links->opened, QList<QUrl> { url });
+        // A third click is a click again.
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QCOMPARE(m_fakes->links->opened, (QList<QUrl> { url, url }));
+    }
+
     void programIconHasBothSizes()
     {
         QCOMPARE(QImageReader(u":/images/noktavel.png"_s).size(), QSize(48, 48));
