@@ -3,6 +3,7 @@
 #include "platform/system.h"
 #include "ui/forms.h"
 #include "ui/handler.h"
+#include "ui/qttranslations.h"
 #include "ui/style.h"
 #include "ui/unit1.h"
 
@@ -11,6 +12,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installQtTranslations();
     // Hiding the main window to the tray must not end the program; only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QTranslator>
 
 #include <map>
 #include <memory>
@@ -25,6 +29,7 @@
 #include "app/globals.h"
 #include "platform/timer.h"
 #include "settings/persistence.h"
+#include "ui/qttranslations.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit4.h"
@@ -270,6 +275,57 @@ private Q_SLOTS:
         // A third click is a click again.
         QTest::mouseClick(widget, Qt::LeftButton, {}, at);
         QCOMPARE(m_fakes->links->opened, (QList<QUrl> { url, url }));
+    }
+
+    void qtsOwnTextsReadInRussian_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("the edit menu of Edit1")
+            << u"Edit1"_s
+            << QStringList { u"&Отменить действие"_s, u"&Повторить действие"_s, QString(), u"&Вырезать"_s,
+                   u"&Копировать"_s, u"В&ставить"_s, u"Удалить"_s, QString(), u"Выделить всё"_s };
+        QTest::newRow("the time picker's menu")
+            << u"DateTimePicker1"_s
+            << QStringList { u"&Отменить действие"_s, u"&Повторить действие"_s, QString(), u"&Вырезать"_s,
+                   u"&Копировать"_s, u"В&ставить"_s, u"Удалить"_s, QString(), u"&Выделить всё"_s, QString(),
+                   u"Шаг вв&ерх"_s, u"Шаг вн&из"_s, QString() };
+        QTest::newRow("standard buttons") << u"buttons"_s << QStringList { u"Отмена"_s, u"&Да"_s, u"&Нет"_s };
+    }
+    void qtsOwnTextsReadInRussian()
+    {
+        QFETCH(QString, where);
+        QFETCH(QStringList, texts);
+        std::unique_ptr<QTranslator> translator(installQtTranslations());
+        QVERIFY2(translator, "Qt's Russian translations (qt6-translations-l10n) are not installed");
+        start(u"[komp]\r\nedit=1\r\ndatatime=1\r\n"_s);
+
+        QStringList shown;
+        const auto read = [&shown](const QMenu *menu) {
+            for (const QAction *a : menu->actions())
+                shown << a->text().section(u'\t', 0, 0); // without the shortcut
+        };
+        if (where == u"Edit1"_s) {
+            std::unique_ptr<QMenu> menu(Form1->Edit1->createStandardContextMenu());
+            read(menu.get());
+        } else if (where == u"DateTimePicker1"_s) {
+            // The picker builds its menu on a right click and runs it modally.
+            QTimer::singleShot(0, [&read] {
+                if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                    read(menu);
+                    menu->close();
+                }
+            });
+            const QPoint at(2, 2);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, Form1->DateTimePicker1->mapToGlobal(at));
+            QApplication::sendEvent(Form1->DateTimePicker1, &event);
+        } else {
+            QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+            for (const auto which : { QDialogButtonBox::Cancel, QDialogButtonBox::Yes, QDialogButtonBox::No })
+                shown << box.button(which)->text();
+        }
+        QCoreApplication::removeTranslator(translator.get());
+        QCOMPARE(shown, texts);
     }
 
     void programIconHasBothSizes()
