@@ -14,6 +14,7 @@
 #include "ui/weblinks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -58,6 +60,18 @@ std::function<bool()> &trayProbe()
 {
     static std::function<bool()> probe;
     return probe;
+}
+
+// Qt shows the icon in an XEmbed tray through a small window of its own, which
+// it names so; on a StatusNotifierItem tray (D-Bus) there is no such window.
+QWidget *xembedTrayIconWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == QLatin1String("QSystemTrayIconSys"))
+            return window;
+    }
+    return nullptr;
 }
 
 // Shows a modeless window, or brings it to the front when it is already shown.
@@ -202,10 +216,7 @@ TForm1::TForm1(QWidget *parent)
     connect(N8, &QAction::triggered, this, guarded([this] { N8Click(); }));
     connect(N9, &QAction::triggered, this, guarded([this] { N9Click(); }));
     connect(N10, &QAction::triggered, this, guarded([this] { N10Click(); }));
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            runGuarded([this] { TrayIcon1DblClick(); });
-    });
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayIcon1Activated);
 
     // Enabled at creation, unlike timer1; the load switches it off unless the
     // window is to hide itself after start-up.
@@ -302,6 +313,42 @@ void TForm1::restoreFromTray()
 void TForm1::TrayIcon1DblClick()
 {
     restoreFromTray();
+}
+
+void TForm1::TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason)
+{
+    QWidget *iconWindow = xembedTrayIconWindow();
+    if (iconWindow && iconWindow != m_trayIconWindow) {
+        // Qt reports a double click there for the left button only; the
+        // other buttons' double clicks are caught on the way (eventFilter).
+        // Every press emits an activation first, so the second press of the
+        // first double click is already seen.
+        m_trayIconWindow = iconWindow;
+        iconWindow->installEventFilter(this);
+    }
+    bool restore = reason == QSystemTrayIcon::DoubleClick;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Without Qt's XEmbed window the icon is a StatusNotifierItem (KDE Plasma,
+    // Xfce, LXQt, GNOME with AppIndicator, every Wayland session): its host
+    // sends one activation for a click, and no double click ever comes.
+    if (reason == QSystemTrayIcon::Trigger && !iconWindow)
+        restore = true;
+#endif
+    if (restore)
+        runGuarded([this] { TrayIcon1DblClick(); });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_trayIconWindow && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
+        // Later, not here: hiding the icon destroys the window this event is
+        // still on its way to.
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { TrayIcon1DblClick(); }); }, Qt::QueuedConnection);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 void TForm1::N1Click()
 {

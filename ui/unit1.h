@@ -4,6 +4,8 @@
 #include "settings/persistence.h"
 
 #include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <functional>
@@ -15,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QTimeEdit;
 class Timer;
 
@@ -69,6 +70,10 @@ public:
     // Window and tray.
     void FormResize();
     void TrayIcon1DblClick();
+    // Every activation of the tray icon; runs TrayIcon1DblClick when it is
+    // the user's double click, or the single activation of a tray that knows
+    // no double click.
+    void TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason);
     void N1Click();
     void N2Click();
     void N3Click();
@@ -157,10 +162,13 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restoreFromTray();
 
     std::unique_ptr<Countdown> m_countdown;
     QString m_memo3;
+    // Qt's own window that shows the icon in an XEmbed tray, once seen.
+    QPointer<QWidget> m_trayIconWindow;
 };

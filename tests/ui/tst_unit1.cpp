@@ -56,6 +56,13 @@ QAction *item(const QString &name)
     return items.at(name);
 }
 
+// Stands for the window in which Qt shows the icon in an XEmbed tray: a
+// top-level window of the program under the name Qt gives it.
+struct XEmbedIconWindow : QWidget
+{
+    XEmbedIconWindow() { setObjectName(u"QSystemTrayIconSys"_s); }
+};
+
 TImage *banner(int n)
 {
     return std::array { Form1->Image1, Form1->Image2, Form1->Image3, Form1->Image4 }.at(n - 1);
@@ -460,7 +467,8 @@ private Q_SLOTS:
         QVERIFY(Form1->isHidden());
         QVERIFY(Form1->isMinimized());
 
-        // A single click on the icon restores nothing.
+        // A single click on the icon in an XEmbed tray restores nothing.
+        const XEmbedIconWindow xembed;
         Q_EMIT Form1->TrayIcon1->activated(QSystemTrayIcon::Trigger);
         QVERIFY(Form1->isHidden());
 
@@ -471,6 +479,52 @@ private Q_SLOTS:
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form1->isMinimized());
         QVERIFY(!Form1->TrayIcon1->isVisible());
+    }
+
+    void trayIconActivations_data()
+    {
+        QTest::addColumn<bool>("xembed");
+        QTest::addColumn<QStringList>("activations");
+        QTest::addColumn<bool>("restored");
+        const QStringList none;
+        QTest::newRow("XEmbed: a click restores nothing") << true << QStringList { u"Trigger"_s } << false;
+        QTest::newRow("XEmbed: a double click restores")
+            << true << QStringList { u"Trigger"_s, u"DoubleClick"_s } << true;
+        QTest::newRow("XEmbed: a middle click restores nothing") << true << QStringList { u"MiddleClick"_s } << false;
+        QTest::newRow("XEmbed: a middle double click restores")
+            << true << QStringList { u"MiddleClick"_s, u"middle double click"_s } << true;
+        QTest::newRow("StatusNotifierItem: an activation restores") << false << QStringList { u"Trigger"_s } << true;
+        QTest::newRow("StatusNotifierItem: the secondary activation restores nothing")
+            << false << QStringList { u"MiddleClick"_s } << false;
+        QTest::newRow("StatusNotifierItem: the context menu restores nothing")
+            << false << QStringList { u"Context"_s } << false;
+    }
+    void trayIconActivations()
+    {
+        QFETCH(bool, xembed);
+        QFETCH(QStringList, activations);
+        QFETCH(bool, restored);
+        start();
+        std::optional<XEmbedIconWindow> iconWindow;
+        if (xembed)
+            iconWindow.emplace();
+        Form1->setWindowState(Qt::WindowMinimized);
+        QVERIFY(Form1->isHidden());
+
+        const std::map<QString, QSystemTrayIcon::ActivationReason> reasons
+            = { { u"Trigger"_s, QSystemTrayIcon::Trigger }, { u"DoubleClick"_s, QSystemTrayIcon::DoubleClick },
+                  { u"MiddleClick"_s, QSystemTrayIcon::MiddleClick }, { u"Context"_s, QSystemTrayIcon::Context } };
+        for (const QString &activation : activations) {
+            if (activation == u"middle double click"_s)
+                QTest::mouseDClick(&*iconWindow, Qt::MiddleButton);
+            else
+                Q_EMIT Form1->TrayIcon1->activated(reasons.at(activation));
+        }
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Form1->isVisible(), restored);
+        QCOMPARE(Form1->TrayIcon1->isVisible(), !restored);
+        if (restored)
+            QVERIFY(!Form1->isMinimized());
     }
 
     void minimiseWithTheIconAlreadyShownKeepsIt()
