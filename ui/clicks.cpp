@@ -1,5 +1,6 @@
 #include "ui/clicks.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -8,6 +9,11 @@ ClickTracker::ClickTracker(QWidget *target)
     , m_target(target)
 {
     target->installEventFilter(this);
+    // Qt describes a widget for screen readers as soon as it announces a
+    // change, a label's text for one, even with no reader running, and keeps
+    // that description: have it made afresh, now as a link.
+    if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(target))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
 ClickTracker *ClickTracker::of(const QObject *widget)

@@ -5,6 +5,7 @@
 #include "platform/timefmt.h"
 #include "platform/timer.h"
 #include "settings/inifile.h"
+#include "ui/accessibility.h"
 #include "ui/clicks.h"
 #include "ui/handler.h"
 #include "ui/style.h"
@@ -114,6 +115,7 @@ void TImage::paintEvent(QPaintEvent *)
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
+    installAccessibility();
     setWindowTitle(QStringLiteral("Ноктавель"));
     setWindowIcon(programIcon());
     // System menu and minimise only: no maximise, and the frame cannot be resized.
@@ -126,7 +128,6 @@ TForm1::TForm1(QWidget *parent)
 
     // Children in creation order: a later one is drawn over an earlier one.
     Label1 = new QLabel(CountdownTexts::idleStatus(), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 101, 145, 36);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -150,10 +151,13 @@ TForm1::TForm1(QWidget *parent)
     Image4->setGeometry(8, 176, 145, 33);
 
     DateTimePicker1 = new QTimeEdit(this);
+    // The inputs have no label of their own: a screen reader needs a name.
+    DateTimePicker1->setAccessibleName(QStringLiteral("Время суток, когда выполнить действие"));
     DateTimePicker1->setGeometry(8, 8, 145, 21);
     DateTimePicker1->setDisplayFormat(platform().timeFormat->pattern());
 
     ComboBox1 = new QComboBox(this);
+    ComboBox1->setAccessibleName(QStringLiteral("Действие"));
     ComboBox1->setGeometry(8, 35, 145, 21);
     ComboBox1->addItems(
         { QStringLiteral("Выключение"), QStringLiteral("Перезагрузка"), QStringLiteral("Спящий режим") });
@@ -162,6 +166,7 @@ TForm1::TForm1(QWidget *parent)
     ComboBox1->setCurrentIndex(-1);
 
     Edit1 = new QLineEdit(this);
+    Edit1->setAccessibleName(QStringLiteral("Через сколько минут выполнить действие"));
     Edit1->setGeometry(8, 8, 146, 21);
     Edit1->setPlaceholderText(QStringLiteral("Через (время в минутах)"));
     Edit1->installEventFilter(new DigitsOnlyFilter(Edit1));
@@ -193,6 +198,20 @@ TForm1::TForm1(QWidget *parent)
     TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
     TrayIcon1->setToolTip(CountdownTexts::idleTrayHint());
     TrayIcon1->setContextMenu(PopupMenu1);
+
+    // The designer names, by which tools and tests find the components.
+    const std::pair<QObject *, QLatin1String> names[] = { { this, QLatin1String("Form1") },
+        { DateTimePicker1, QLatin1String("DateTimePicker1") }, { timer1, QLatin1String("timer1") },
+        { ComboBox1, QLatin1String("ComboBox1") }, { Edit1, QLatin1String("Edit1") },
+        { TrayIcon1, QLatin1String("TrayIcon1") }, { PopupMenu1, QLatin1String("PopupMenu1") },
+        { N1, QLatin1String("N1") }, { N2, QLatin1String("N2") }, { N3, QLatin1String("N3") },
+        { N4, QLatin1String("N4") }, { Label1, QLatin1String("Label1") }, { Button4, QLatin1String("Button4") },
+        { PopupMenu2, QLatin1String("PopupMenu2") }, { N5, QLatin1String("N5") }, { N6, QLatin1String("N6") },
+        { N7, QLatin1String("N7") }, { N8, QLatin1String("N8") }, { N9, QLatin1String("N9") },
+        { Image1, QLatin1String("Image1") }, { Image2, QLatin1String("Image2") }, { Image3, QLatin1String("Image3") },
+        { N10, QLatin1String("N10") }, { Image4, QLatin1String("Image4") }, { Timer2, QLatin1String("Timer2") } };
+    for (const auto &[component, name] : names)
+        component->setObjectName(name);
 
     m_countdown = std::make_unique<Countdown>(
         *this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock, *platform().timeFormat, *platform().power);

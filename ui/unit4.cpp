@@ -67,6 +67,11 @@ TForm4::TForm4(QWidget *parent)
     // in ButtonText, not in the green set here.
     Label3->setForegroundRole(QPalette::WindowText);
     Label3->setCursor(Qt::PointingHandCursor);
+
+    setObjectName(QStringLiteral("Form4"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3->setObjectName(QStringLiteral("Label3"));
     connect(new ClickTracker(Label3), &ClickTracker::clicked, this, guarded([this] { Label3Click(); }));
 }
 

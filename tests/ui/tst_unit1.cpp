@@ -1,6 +1,7 @@
 // The main window and the tray: layout, banners, both menus, minimise and
 // restore, the start-up visibility, and the settings file's load and save.
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -62,6 +63,12 @@ struct XEmbedIconWindow : QWidget
 {
     XEmbedIconWindow() { setObjectName(u"QSystemTrayIconSys"_s); }
 };
+
+// The address as the About window shows it: the site's root without its "/".
+QString Form4Address()
+{
+    return siteRootUrl().toString().chopped(1);
+}
 
 TImage *banner(int n)
 {
@@ -333,6 +340,35 @@ private Q_SLOTS:
         }
         QCoreApplication::removeTranslator(translator.get());
         QCOMPARE(shown, texts);
+    }
+
+    void linksAreNamedAndPressable_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("Image1") << u"Image1"_s << u"Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"_s
+                                << image1Url();
+        QTest::newRow("Image4") << u"Image4"_s << u"Хочешь увидеть свою рекламу в программах пиши сюда..."_s
+                                << feedbackPageUrl();
+        QTest::newRow("the About window's address") << u"Label3"_s << Form4Address() << siteRootUrl();
+    }
+    void linksAreNamedAndPressable()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QUrl, url);
+        start();
+        QWidget *widget
+            = control == u"Label3"_s ? static_cast<QWidget *>(Form4->Label3) : banner(control.back().digitValue());
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), name);
+        QVERIFY(link->actionInterface());
+        QVERIFY(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_fakes->links->opened, QList<QUrl> { url });
     }
 
     void programIconHasBothSizes()
