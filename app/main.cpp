@@ -4,6 +4,7 @@
 #include "platform/windowsystem.h"
 #include "ui/forms.h"
 #include "ui/handler.h"
+#include "ui/qttranslations.h"
 #include "ui/style.h"
 #include "ui/unit1.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (platformChosen)
         forgetPlatformChoice();
+    installQtTranslations();
     // Hiding the main window to the tray must not end the program; only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);

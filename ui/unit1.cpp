@@ -5,6 +5,8 @@
 #include "platform/timefmt.h"
 #include "platform/timer.h"
 #include "settings/inifile.h"
+#include "ui/accessibility.h"
+#include "ui/clicks.h"
 #include "ui/handler.h"
 #include "ui/style.h"
 #include "ui/unit2.h"
@@ -13,6 +15,7 @@
 #include "ui/weblinks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -66,6 +70,18 @@ bool windowsArePlaced()
     return !QGuiApplication::platformName().startsWith(u"wayland");
 }
 
+// Qt shows the icon in an XEmbed tray through a small window of its own, which
+// it names so; on a StatusNotifierItem tray (D-Bus) there is no such window.
+QWidget *xembedTrayIconWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == QLatin1String("QSystemTrayIconSys"))
+            return window;
+    }
+    return nullptr;
+}
+
 // Shows a modeless window, or brings it to the front when it is already shown.
 void bringToFront(QWidget *window)
 {
@@ -84,6 +100,7 @@ TImage::TImage(const QString &resource, const QString &tooltip, QWidget *parent)
 {
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
+    connect(new ClickTracker(this), &ClickTracker::clicked, this, &TImage::clicked);
 }
 
 const QPixmap &TImage::picture() const
@@ -102,22 +119,10 @@ void TImage::paintEvent(QPaintEvent *)
     painter.drawPixmap(rect(), picture());
 }
 
-void TImage::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-}
-
-void TImage::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (click)
-        Q_EMIT clicked();
-}
-
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
+    installAccessibility();
     setWindowTitle(QStringLiteral("Ноктавель"));
     setWindowIcon(programIcon());
     // System menu and minimise only: no maximise, and the frame cannot be resized.
@@ -130,7 +135,6 @@ TForm1::TForm1(QWidget *parent)
 
     // Children in creation order: a later one is drawn over an earlier one.
     Label1 = new QLabel(CountdownTexts::idleStatus(), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 101, 145, 36);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -154,10 +158,13 @@ TForm1::TForm1(QWidget *parent)
     Image4->setGeometry(8, 176, 145, 33);
 
     DateTimePicker1 = new QTimeEdit(this);
+    // The inputs have no label of their own: a screen reader needs a name.
+    DateTimePicker1->setAccessibleName(QStringLiteral("Время суток, когда выполнить действие"));
     DateTimePicker1->setGeometry(8, 8, 145, 21);
     DateTimePicker1->setDisplayFormat(platform().timeFormat->pattern());
 
     ComboBox1 = new QComboBox(this);
+    ComboBox1->setAccessibleName(QStringLiteral("Действие"));
     ComboBox1->setGeometry(8, 35, 145, 21);
     ComboBox1->addItems(
         { QStringLiteral("Выключение"), QStringLiteral("Перезагрузка"), QStringLiteral("Спящий режим") });
@@ -166,6 +173,7 @@ TForm1::TForm1(QWidget *parent)
     ComboBox1->setCurrentIndex(-1);
 
     Edit1 = new QLineEdit(this);
+    Edit1->setAccessibleName(QStringLiteral("Через сколько минут выполнить действие"));
     Edit1->setGeometry(8, 8, 146, 21);
     Edit1->setPlaceholderText(QStringLiteral("Через (время в минутах)"));
     Edit1->installEventFilter(new DigitsOnlyFilter(Edit1));
@@ -198,6 +206,20 @@ TForm1::TForm1(QWidget *parent)
     TrayIcon1->setToolTip(CountdownTexts::idleTrayHint());
     TrayIcon1->setContextMenu(PopupMenu1);
 
+    // The designer names, by which tools and tests find the components.
+    const std::pair<QObject *, QLatin1String> names[] = { { this, QLatin1String("Form1") },
+        { DateTimePicker1, QLatin1String("DateTimePicker1") }, { timer1, QLatin1String("timer1") },
+        { ComboBox1, QLatin1String("ComboBox1") }, { Edit1, QLatin1String("Edit1") },
+        { TrayIcon1, QLatin1String("TrayIcon1") }, { PopupMenu1, QLatin1String("PopupMenu1") },
+        { N1, QLatin1String("N1") }, { N2, QLatin1String("N2") }, { N3, QLatin1String("N3") },
+        { N4, QLatin1String("N4") }, { Label1, QLatin1String("Label1") }, { Button4, QLatin1String("Button4") },
+        { PopupMenu2, QLatin1String("PopupMenu2") }, { N5, QLatin1String("N5") }, { N6, QLatin1String("N6") },
+        { N7, QLatin1String("N7") }, { N8, QLatin1String("N8") }, { N9, QLatin1String("N9") },
+        { Image1, QLatin1String("Image1") }, { Image2, QLatin1String("Image2") }, { Image3, QLatin1String("Image3") },
+        { N10, QLatin1String("N10") }, { Image4, QLatin1String("Image4") }, { Timer2, QLatin1String("Timer2") } };
+    for (const auto &[component, name] : names)
+        component->setObjectName(name);
+
     m_countdown = std::make_unique<Countdown>(
         *this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock, *platform().timeFormat, *platform().power);
 
@@ -220,10 +242,7 @@ TForm1::TForm1(QWidget *parent)
     connect(N8, &QAction::triggered, this, guarded([this] { N8Click(); }));
     connect(N9, &QAction::triggered, this, guarded([this] { N9Click(); }));
     connect(N10, &QAction::triggered, this, guarded([this] { N10Click(); }));
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            runGuarded([this] { TrayIcon1DblClick(); });
-    });
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayIcon1Activated);
 
     // Enabled at creation, unlike timer1; the load switches it off unless the
     // window is to hide itself after start-up.
@@ -320,6 +339,42 @@ void TForm1::restoreFromTray()
 void TForm1::TrayIcon1DblClick()
 {
     restoreFromTray();
+}
+
+void TForm1::TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason)
+{
+    QWidget *iconWindow = xembedTrayIconWindow();
+    if (iconWindow && iconWindow != m_trayIconWindow) {
+        // Qt reports a double click there for the left button only; the
+        // other buttons' double clicks are caught on the way (eventFilter).
+        // Every press emits an activation first, so the second press of the
+        // first double click is already seen.
+        m_trayIconWindow = iconWindow;
+        iconWindow->installEventFilter(this);
+    }
+    bool restore = reason == QSystemTrayIcon::DoubleClick;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Without Qt's XEmbed window the icon is a StatusNotifierItem (KDE Plasma,
+    // Xfce, LXQt, GNOME with AppIndicator, every Wayland session): its host
+    // sends one activation for a click, and no double click ever comes.
+    if (reason == QSystemTrayIcon::Trigger && !iconWindow)
+        restore = true;
+#endif
+    if (restore)
+        runGuarded([this] { TrayIcon1DblClick(); });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_trayIconWindow && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
+        // Later, not here: hiding the icon destroys the window this event is
+        // still on its way to.
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { TrayIcon1DblClick(); }); }, Qt::QueuedConnection);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 void TForm1::N1Click()
 {

@@ -4,6 +4,8 @@
 #include "settings/persistence.h"
 
 #include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <functional>
@@ -15,12 +17,12 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QTimeEdit;
 class Timer;
 
 // A picture stretched to fill its box, proportions not kept; transparent parts
-// show the window behind it. A click inside it emits clicked().
+// show the window behind it. A click on it emits clicked(); a double click is
+// one click (ClickTracker).
 class TImage : public QWidget
 {
     Q_OBJECT
@@ -35,13 +37,10 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString m_resource;
     mutable QPixmap m_picture;
-    bool m_pressed = false;
 };
 
 // The main window: inputs, start button, status line, banners, the context
@@ -71,6 +70,10 @@ public:
     // Window and tray.
     void FormResize();
     void TrayIcon1DblClick();
+    // Every activation of the tray icon; runs TrayIcon1DblClick when it is
+    // the user's double click, or the single activation of a tray that knows
+    // no double click.
+    void TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason);
     void N1Click();
     void N2Click();
     void N3Click();
@@ -159,6 +162,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restoreFromTray();
@@ -167,4 +171,6 @@ private:
     QString m_memo3;
     int m_loadedLeft = 0; // the place the load read from the settings file
     int m_loadedTop = 0;
+    // Qt's own window that shows the icon in an XEmbed tray, once seen.
+    QPointer<QWidget> m_trayIconWindow;
 };

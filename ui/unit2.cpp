@@ -94,6 +94,7 @@ TForm2::TForm2(QWidget *parent)
     TrackBar1->setGeometry(8, 35, 188, 31);
     TrackBar1->setRange(0, 255);
     TrackBar1->setValue(0);
+    Label1->setBuddy(TrackBar1); // names the slider for screen readers
     setTabOrder(Button3, TrackBar1);
 
     Button4 = new QPushButton(QStringLiteral("Отмена"), this);

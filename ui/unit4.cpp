@@ -1,13 +1,13 @@
 #include "ui/unit4.h"
 
 #include "app/globals.h"
+#include "ui/clicks.h"
 #include "ui/handler.h"
 #include "ui/unit1.h"
 #include "ui/weblinks.h"
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 
 #include <siteconfig.h>
@@ -67,7 +67,12 @@ TForm4::TForm4(QWidget *parent)
     // in ButtonText, not in the green set here.
     Label3->setForegroundRole(QPalette::WindowText);
     Label3->setCursor(Qt::PointingHandCursor);
-    Label3->installEventFilter(this);
+
+    setObjectName(QStringLiteral("Form4"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3->setObjectName(QStringLiteral("Label3"));
+    connect(new ClickTracker(Label3), &ClickTracker::clicked, this, guarded([this] { Label3Click(); }));
 }
 
 void TForm4::Label3Click()
@@ -104,22 +109,4 @@ void TForm4::centreOverOwner()
         topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() + 1 - size.height())));
     }
     move(topLeft);
-}
-
-bool TForm4::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Label3) {
-        // A click is a press and a release of the left button over the label.
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_label3Pressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            const bool click = m_label3Pressed && mouse->button() == Qt::LeftButton
-                && Label3->rect().contains(mouse->position().toPoint());
-            m_label3Pressed = false;
-            if (click)
-                runGuarded([this] { Label3Click(); });
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -22,11 +22,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void centreOverOwner();
 
     bool m_placed = false;
-    bool m_label3Pressed = false;
 };

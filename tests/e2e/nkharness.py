@@ -403,6 +403,32 @@ class Session:
         code = f"raise dbus.exceptions.DBusException({message!r}, name={error!r})"
         self.mock_call("AddMethod", LOGIND_IFACE, method, "b", "", code)
 
+    # --- the private session bus -------------------------------------------
+
+    def session_mock(self, template, name="session-mock"):
+        """Starts python3-dbusmock on the session's private session bus with `template`,
+        a built-in template's name or the path of a template file. Start it before the
+        program when the program must find it at start-up."""
+        self._spawn(name, ["/usr/bin/python3", "-m", "dbusmock", "--session", "--template", template],
+                    env=self._env())
+
+    def session_call(self, name, path, iface, method, *args):
+        """Calls a method on the private session bus as a client would; returns the
+        reply dict: {"result": ...} or {"error": ..., "message": ...}, {} when the
+        client itself failed."""
+        r = subprocess.run(["/usr/bin/python3", "-c", _MOCK_CLIENT, self.session_bus, name, path,
+                            iface, method, json.dumps(list(args))],
+                           capture_output=True, timeout=20, env=self._env())
+        if r.returncode != 0:
+            return {}
+        return json.loads(r.stdout.decode() or "{}")
+
+    def session_names(self):
+        """The names on the private session bus."""
+        reply = self.session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "ListNames")
+        return reply.get("result") or []
+
     # --- waiting and tear-down ---------------------------------------------
 
     def wait_until(self, predicate, timeout=10, interval=0.1, what="the condition"):

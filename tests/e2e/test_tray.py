@@ -1,7 +1,7 @@
-"""The tray with the real program under Xvfb: minimise to a real tray host
-(trayer, with openbox as the window manager that minimises), restore by a
-double click on the icon; and, with no tray host at all, the window that must
-stay reachable."""
+"""The XEmbed tray with the real program under Xvfb: minimise to a real tray
+host (trayer, with openbox as the window manager that minimises), restore by a
+double click on the icon with the left or the middle button, not by a single
+click; and, with no tray host at all, the window that must stay reachable."""
 
 import re
 import time
@@ -60,11 +60,11 @@ class TrayTest(nkharness.NkTestCase):
                 return x + width // 2, y + height // 2
         return None
 
-    def double_click_icon_and_expect_window(self, s, window):
+    def double_click_icon_and_expect_window(self, s, window, button=1):
         icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
         s.shot(s.window("panel"), "tray")
         s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]),
-            "click", "--repeat", "2", "--delay", "120", "1")
+            "click", "--repeat", "2", "--delay", "120", str(button))
         s.wait_until(lambda: window in self.visible(s, TITLE), what="the window back from the tray")
         self.assertEqual(self.wm_state(s, window), "Normal")
         # The icon goes away with every restore.
@@ -79,6 +79,18 @@ class TrayTest(nkharness.NkTestCase):
         s.wait_until(lambda: self.wm_state(s, window) == "Withdrawn", what="the window to leave the screen")
         self.assertEqual(self.visible(s, TITLE), [])
         self.double_click_icon_and_expect_window(s, window)
+
+    def test_a_single_click_restores_nothing_and_a_middle_double_click_restores(self):
+        s = self.session(MINUTES_MODE, tray_host=True)
+        window = s.window(TITLE)
+        s.x("xdotool", "windowminimize", "--sync", str(window))
+        s.wait_until(lambda: self.wm_state(s, window) == "Withdrawn", what="the window to leave the screen")
+        icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
+        s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "1")
+        # Longer than any double-click interval, so the next clicks start afresh.
+        time.sleep(1.5)
+        self.assertEqual(self.visible(s, TITLE), [], "an XEmbed tray restores on a double click only")
+        self.double_click_icon_and_expect_window(s, window, button=2)
 
     def test_start_in_the_tray_hides_the_window_and_the_icon_brings_it_back(self):
         s = self.session(START_IN_TRAY, tray_host=True)

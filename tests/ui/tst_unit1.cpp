@@ -1,10 +1,13 @@
 // The main window and the tray: layout, banners, both menus, minimise and
 // restore, the start-up visibility, and the settings file's load and save.
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -20,6 +23,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTranslator>
 
 #include <map>
 #include <memory>
@@ -29,6 +33,7 @@
 #include "app/globals.h"
 #include "platform/timer.h"
 #include "settings/persistence.h"
+#include "ui/qttranslations.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit4.h"
@@ -53,6 +58,19 @@ QAction *item(const QString &name)
         { u"N4"_s, Form1->N4 }, { u"N5"_s, Form1->N5 }, { u"N6"_s, Form1->N6 }, { u"N7"_s, Form1->N7 },
         { u"N8"_s, Form1->N8 }, { u"N9"_s, Form1->N9 }, { u"N10"_s, Form1->N10 } };
     return items.at(name);
+}
+
+// Stands for the window in which Qt shows the icon in an XEmbed tray: a
+// top-level window of the program under the name Qt gives it.
+struct XEmbedIconWindow : QWidget
+{
+    XEmbedIconWindow() { setObjectName(u"QSystemTrayIconSys"_s); }
+};
+
+// The address as the About window shows it: the site's root without its "/".
+QString Form4Address()
+{
+    return siteRootUrl().toString().chopped(1);
 }
 
 TImage *banner(int n)
@@ -247,6 +265,115 @@ private Q_SLOTS:
         QCOMPARE(m_fakes->links->opened.size(), 1);
     }
 
+    void aDoubleClickOpensThePageOnce_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("Image1") << u"Image1"_s << image1Url();
+        QTest::newRow("Image2") << u"Image2"_s << image2Url();
+        QTest::newRow("Image3") << u"Image3"_s << image3Url();
+        QTest::newRow("Image4") << u"Image4"_s << feedbackPageUrl();
+        QTest::newRow("the About window's address") << u"Label3"_s << siteRootUrl();
+    }
+    void aDoubleClickOpensThePageOnce()
+    {
+        QFETCH(QString, control);
+        QFETCH(QUrl, url);
+        start();
+        QWidget *widget
+            = control == u"Label3"_s ? static_cast<QWidget *>(Form4->Label3) : banner(control.back().digitValue());
+        // What a widget receives from a double click: press, release, then the
+        // second press as a double-click event, and its release.
+        const QPoint at(4, 4);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+        QCOMPARE(m_fakes->links->opened, QList<QUrl> { url });
+        // A third click is a click again.
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QCOMPARE(m_fakes->links->opened, (QList<QUrl> { url, url }));
+    }
+
+    void qtsOwnTextsReadInRussian_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("the edit menu of Edit1")
+            << u"Edit1"_s
+            << QStringList { u"&Отменить действие"_s, u"&Повторить действие"_s, QString(), u"&Вырезать"_s,
+                   u"&Копировать"_s, u"В&ставить"_s, u"Удалить"_s, QString(), u"Выделить всё"_s };
+        QTest::newRow("the time picker's menu")
+            << u"DateTimePicker1"_s
+            << QStringList { u"&Отменить действие"_s, u"&Повторить действие"_s, QString(), u"&Вырезать"_s,
+                   u"&Копировать"_s, u"В&ставить"_s, u"Удалить"_s, QString(), u"&Выделить всё"_s, QString(),
+                   u"Шаг вв&ерх"_s, u"Шаг вн&из"_s, QString() };
+        QTest::newRow("standard buttons") << u"buttons"_s << QStringList { u"Отмена"_s, u"&Да"_s, u"&Нет"_s };
+    }
+    void qtsOwnTextsReadInRussian()
+    {
+        QFETCH(QString, where);
+        QFETCH(QStringList, texts);
+        std::unique_ptr<QTranslator> translator(installQtTranslations());
+        QVERIFY2(translator, "Qt's Russian translations (qt6-translations-l10n) are not installed");
+        start(u"[komp]\r\nedit=1\r\ndatatime=1\r\n"_s);
+
+        QStringList shown;
+        const auto read = [&shown](const QMenu *menu) {
+            for (const QAction *a : menu->actions())
+                shown << a->text().section(u'\t', 0, 0); // without the shortcut
+        };
+        if (where == u"Edit1"_s) {
+            std::unique_ptr<QMenu> menu(Form1->Edit1->createStandardContextMenu());
+            read(menu.get());
+        } else if (where == u"DateTimePicker1"_s) {
+            // The picker builds its menu on a right click and runs it modally.
+            QTimer::singleShot(0, [&read] {
+                if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                    read(menu);
+                    menu->close();
+                }
+            });
+            const QPoint at(2, 2);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, Form1->DateTimePicker1->mapToGlobal(at));
+            QApplication::sendEvent(Form1->DateTimePicker1, &event);
+        } else {
+            QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+            for (const auto which : { QDialogButtonBox::Cancel, QDialogButtonBox::Yes, QDialogButtonBox::No })
+                shown << box.button(which)->text();
+        }
+        QCoreApplication::removeTranslator(translator.get());
+        QCOMPARE(shown, texts);
+    }
+
+    void linksAreNamedAndPressable_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("Image1") << u"Image1"_s << u"Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"_s
+                                << image1Url();
+        QTest::newRow("Image4") << u"Image4"_s << u"Хочешь увидеть свою рекламу в программах пиши сюда..."_s
+                                << feedbackPageUrl();
+        QTest::newRow("the About window's address") << u"Label3"_s << Form4Address() << siteRootUrl();
+    }
+    void linksAreNamedAndPressable()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QUrl, url);
+        start();
+        QWidget *widget
+            = control == u"Label3"_s ? static_cast<QWidget *>(Form4->Label3) : banner(control.back().digitValue());
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), name);
+        QVERIFY(link->actionInterface());
+        QVERIFY(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_fakes->links->opened, QList<QUrl> { url });
+    }
+
     void programIconHasBothSizes()
     {
         QCOMPARE(QImageReader(u":/images/noktavel.png"_s).size(), QSize(48, 48));
@@ -379,7 +506,8 @@ private Q_SLOTS:
         QVERIFY(Form1->isHidden());
         QVERIFY(Form1->isMinimized());
 
-        // A single click on the icon restores nothing.
+        // A single click on the icon in an XEmbed tray restores nothing.
+        const XEmbedIconWindow xembed;
         Q_EMIT Form1->TrayIcon1->activated(QSystemTrayIcon::Trigger);
         QVERIFY(Form1->isHidden());
 
@@ -390,6 +518,52 @@ private Q_SLOTS:
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form1->isMinimized());
         QVERIFY(!Form1->TrayIcon1->isVisible());
+    }
+
+    void trayIconActivations_data()
+    {
+        QTest::addColumn<bool>("xembed");
+        QTest::addColumn<QStringList>("activations");
+        QTest::addColumn<bool>("restored");
+        const QStringList none;
+        QTest::newRow("XEmbed: a click restores nothing") << true << QStringList { u"Trigger"_s } << false;
+        QTest::newRow("XEmbed: a double click restores")
+            << true << QStringList { u"Trigger"_s, u"DoubleClick"_s } << true;
+        QTest::newRow("XEmbed: a middle click restores nothing") << true << QStringList { u"MiddleClick"_s } << false;
+        QTest::newRow("XEmbed: a middle double click restores")
+            << true << QStringList { u"MiddleClick"_s, u"middle double click"_s } << true;
+        QTest::newRow("StatusNotifierItem: an activation restores") << false << QStringList { u"Trigger"_s } << true;
+        QTest::newRow("StatusNotifierItem: the secondary activation restores nothing")
+            << false << QStringList { u"MiddleClick"_s } << false;
+        QTest::newRow("StatusNotifierItem: the context menu restores nothing")
+            << false << QStringList { u"Context"_s } << false;
+    }
+    void trayIconActivations()
+    {
+        QFETCH(bool, xembed);
+        QFETCH(QStringList, activations);
+        QFETCH(bool, restored);
+        start();
+        std::optional<XEmbedIconWindow> iconWindow;
+        if (xembed)
+            iconWindow.emplace();
+        Form1->setWindowState(Qt::WindowMinimized);
+        QVERIFY(Form1->isHidden());
+
+        const std::map<QString, QSystemTrayIcon::ActivationReason> reasons
+            = { { u"Trigger"_s, QSystemTrayIcon::Trigger }, { u"DoubleClick"_s, QSystemTrayIcon::DoubleClick },
+                  { u"MiddleClick"_s, QSystemTrayIcon::MiddleClick }, { u"Context"_s, QSystemTrayIcon::Context } };
+        for (const QString &activation : activations) {
+            if (activation == u"middle double click"_s)
+                QTest::mouseDClick(&*iconWindow, Qt::MiddleButton);
+            else
+                Q_EMIT Form1->TrayIcon1->activated(reasons.at(activation));
+        }
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Form1->isVisible(), restored);
+        QCOMPARE(Form1->TrayIcon1->isVisible(), !restored);
+        if (restored)
+            QVERIFY(!Form1->isMinimized());
     }
 
     void minimiseWithTheIconAlreadyShownKeepsIt()
