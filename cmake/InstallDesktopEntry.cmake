@@ -1,9 +1,11 @@
 # Runs at install time, when the real prefix is known: links the launcher into
 # bin/ and writes the menu entry naming the executable by its full path.
-# Expects NK_PROGRAM_DIR, NK_BINDIR, NK_DATADIR and NK_DESKTOP_IN.
+# Expects NK_PROGRAM_DIR, NK_BINDIR, NK_DATADIR and NK_DESKTOP_IN. A staged
+# install (DESTDIR) writes under the stage, while the link and the entry name
+# the executable where it will finally live.
 set(exe "${CMAKE_INSTALL_PREFIX}/${NK_PROGRAM_DIR}/noktavel")
-set(bindir "${CMAKE_INSTALL_PREFIX}/${NK_BINDIR}")
-set(desktop "${CMAKE_INSTALL_PREFIX}/${NK_DATADIR}/applications/org.example.noktavel.desktop")
+set(bindir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${NK_BINDIR}")
+set(desktop "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${NK_DATADIR}/applications/org.example.noktavel.desktop")
 
 file(MAKE_DIRECTORY "${bindir}")
 file(CREATE_LINK "${exe}" "${bindir}/noktavel" SYMBOLIC)

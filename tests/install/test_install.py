@@ -149,6 +149,23 @@ class Install(unittest.TestCase):
         self.assertEqual(shlex.split(lines["Exec"]), [self.path("lib/noktavel/noktavel")])
         self.assertEqual(lines["Icon"], "noktavel")
 
+    def test_a_staged_install_writes_only_under_the_stage(self):
+        # A packager installs into DESTDIR; the link and the menu entry still
+        # name the executable where the package will put it.
+        with tempfile.TemporaryDirectory(prefix="nk stage ") as stage:
+            prefix = os.path.join(self.tmp.name, "staged prefix")
+            env = dict(os.environ, DESTDIR=stage)
+            subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], env=env, check=True,
+                           stdout=subprocess.DEVNULL)
+            self.assertFalse(os.path.exists(prefix))
+            staged = stage + prefix
+            exe = os.path.join(prefix, "lib/noktavel/noktavel")
+            self.assertEqual(os.readlink(os.path.join(staged, "bin/noktavel")), exe)
+            with open(os.path.join(staged, DESKTOP), encoding="utf-8") as f:
+                lines = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+            self.assertEqual(shlex.split(lines["Exec"]), [exe])
+            self.assertEqual(read(os.path.join(staged, SETTINGS)), STARTER)
+
     def test_icons_in_the_theme_folders(self):
         self.assertTrue(os.path.isfile(self.path("share/icons/hicolor/48x48/apps/noktavel.png")))
         self.assertTrue(os.path.isfile(self.path("share/icons/hicolor/scalable/apps/noktavel.svg")))
