@@ -29,6 +29,9 @@ const QString gnomeSessionPath = QStringLiteral("/org/gnome/SessionManager");
 const QString gioErrorPrefix = QStringLiteral("org.gtk.GDBus.UnmappedGError.Quark._g_2dio_2derror_2dquark.");
 const QString gioCancelled = QStringLiteral("Code19");
 
+// gnome-session's inhibitor flag for logout.
+constexpr uint logoutFlag = 1;
+
 // gnome-session answers Shutdown() and Reboot() only when the session really
 // starts to end, after its dialog: wait as long as it takes.
 constexpr int waitForever = INT_MAX;
@@ -244,7 +247,7 @@ private:
     {
         callAsync(this, m_session,
             methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("IsInhibited"),
-                { uint(1) /* logout */ }),
+                { logoutFlag }),
             [this](const QDBusMessage &reply) {
                 if (isError(reply)) {
                     if (isMissingReply(reply.errorName()))
@@ -259,6 +262,8 @@ private:
             });
     }
 
+    // Names the programs that hold the logout up. GetInhibitors lists every
+    // inhibitor, those of idle or sleep as well; only logout's are named.
     void listGnomeInhibitors()
     {
         callAsync(this, m_session,
@@ -266,26 +271,45 @@ private:
             [this](const QDBusMessage &reply) {
                 const QList<QDBusObjectPath> paths = isError(reply) ? QList<QDBusObjectPath>() : readObjectPaths(reply);
                 m_holders.resize(paths.size());
-                m_pending = int(paths.size()) * 2;
+                // Without an answer an inhibitor counts as one of logout's.
+                m_holderFlags.fill(logoutFlag, paths.size());
+                m_pending = int(paths.size()) * 3;
                 if (m_pending == 0) {
-                    refuse(RefusalTexts::heldUpBy(m_holders));
+                    refuse(RefusalTexts::heldUpBy({}));
                     return;
                 }
                 for (qsizetype i = 0; i < paths.size(); ++i) {
-                    for (const bool appId : { true, false }) {
+                    for (const QString &method :
+                        { QStringLiteral("GetAppId"), QStringLiteral("GetReason"), QStringLiteral("GetFlags") }) {
                         callAsync(this, m_session,
                             methodCall(gnomeSessionService, paths.at(i).path(),
-                                QStringLiteral("org.gnome.SessionManager.Inhibitor"),
-                                appId ? QStringLiteral("GetAppId") : QStringLiteral("GetReason")),
-                            [this, i, appId](const QDBusMessage &reply) {
-                                const QString text = isError(reply) ? QString() : reply.arguments().value(0).toString();
-                                (appId ? m_holders[i].appId : m_holders[i].reason) = text;
+                                QStringLiteral("org.gnome.SessionManager.Inhibitor"), method),
+                            [this, i, method](const QDBusMessage &reply) {
+                                if (!isError(reply)) {
+                                    const QVariant value = reply.arguments().value(0);
+                                    if (method == QLatin1String("GetAppId"))
+                                        m_holders[i].appId = value.toString();
+                                    else if (method == QLatin1String("GetReason"))
+                                        m_holders[i].reason = value.toString();
+                                    else
+                                        m_holderFlags[i] = value.toUInt();
+                                }
                                 if (--m_pending == 0)
-                                    refuse(RefusalTexts::heldUpBy(m_holders));
+                                    namedHolders();
                             });
                     }
                 }
             });
+    }
+
+    void namedHolders()
+    {
+        QList<SessionInhibitor> logout;
+        for (qsizetype i = 0; i < m_holders.size(); ++i) {
+            if (m_holderFlags.at(i) & logoutFlag)
+                logout << m_holders.at(i);
+        }
+        refuse(RefusalTexts::heldUpBy(logout));
     }
 
     void handOver()
@@ -382,6 +406,7 @@ private:
     SessionFacts m_facts;
     PowerRoute m_route = PowerRoute::Logind;
     QList<SessionInhibitor> m_holders;
+    QList<uint> m_holderFlags;
     int m_pending = 0;
 };
 

@@ -586,10 +586,17 @@ private Q_SLOTS:
                    QVariantList { lock(u"shutdown"_s, u"Updater"_s, u""_s, u"block-weak"_s),
                        lock(u"shutdown"_s, u"Saver"_s, u""_s, u"delay"_s) } } }
             << u"reboot"_s << checkReboot + QStringList { u"org.lxqt.session: reboot"_s } << u""_s;
-        QTest::newRow("GNOME: programs hold the logout up: refused, named")
+        QTest::newRow("GNOME: a player that only keeps the screen on does not stop it")
+            << u"GNOME"_s << QStringList { gnome + u" {\"inhibitors\": [[\"Videos\", \"Плеер\", 8]]}"_s, notifier }
+            << QStringList() << logind << u"powerOff"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s, u"org.gnome.SessionManager: Shutdown"_s }
+            << u""_s;
+        QTest::newRow("GNOME: programs hold the logout up: refused, those of logout named")
             << u"GNOME"_s
             << QStringList { gnome
-                       + u" {\"inhibitors\": [[\"org.gnome.TextEditor\", \"Несохранённый документ\"], [\"Terminal\", \"\"]]}"_s,
+                       + u" {\"inhibitors\": [[\"org.gnome.TextEditor\", \"Несохранённый документ\"], [\"Terminal\", "
+                         u"\"\"], "
+                         "[\"Videos\", \"Плеер\", 8]]}"_s,
                    notifier }
             << QStringList() << logind << u"reboot"_s
             << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s,

@@ -8,7 +8,8 @@ Parameters:
               (GIO's "cancelled" error after `delay`, as when the user cancels the
               dialog), "never", or an error name sent at once
   delay       seconds, default 0.5
-  inhibitors  [[app_id, reason], ...]: programs holding the logout up
+  inhibitors  [[app_id, reason], ...] or [[app_id, reason, flags], ...]: programs
+              holding the logout (flags 1, the default), idle (8) or the like up
 '''
 
 import dbus
@@ -30,16 +31,20 @@ def load(mock, parameters):
     mock.delay = float(parameters.get('delay', 0.5))
     inhibitors = parameters.get('inhibitors', [])
     paths = []
-    for n, (app_id, reason) in enumerate(inhibitors, 1):
+    all_flags = 0
+    for n, inhibitor in enumerate(inhibitors, 1):
+        app_id, reason = inhibitor[0], inhibitor[1]
+        flags = inhibitor[2] if len(inhibitor) > 2 else 1
+        all_flags |= flags
         path = f'{MAIN_OBJ}/Inhibitor{n}'
         mock.AddObject(path, INHIBITOR_IFACE, {}, [
             ('GetAppId', '', 's', f'ret = {app_id!r}'),
             ('GetReason', '', 's', f'ret = {reason!r}'),
-            ('GetFlags', '', 'u', 'ret = dbus.UInt32(1)'),
+            ('GetFlags', '', 'u', f'ret = dbus.UInt32({flags})'),
         ])
         paths.append(path)
     mock.AddMethods(MAIN_IFACE, [
-        ('IsInhibited', 'u', 'b', f'ret = bool(args[0] & 1) and {bool(paths)!r}'),
+        ('IsInhibited', 'u', 'b', f'ret = bool(args[0] & {all_flags})'),
         ('GetInhibitors', '', 'ao', f'ret = dbus.Array({paths!r}, signature="o")'),
         ('Logout', 'u', '', ''),
         ('CanShutdown', '', 'b', 'ret = True'),
