@@ -471,19 +471,27 @@ private Q_SLOTS:
     }
 
     // Must run first: nothing in this process has used a bus yet. The default
-    // wiring opens no bus before the first request.
+    // wiring opens no bus before the first request, and sleep needs no session bus.
     void opensNoBusBeforeTheFirstRequest()
     {
         setUpLogind({});
-        const auto peers = [this] { return systemObserver().interface()->registeredServiceNames().value().size(); };
-        const int before = peers();
+        const QDBusConnection sessionWatch
+            = QDBusConnection::connectToBus(m_defaultSessionAddress, QStringLiteral("nk-default-session-observer"));
+        QVERIFY(sessionWatch.isConnected());
+        const auto peers
+            = [](const QDBusConnection &bus) { return bus.interface()->registeredServiceNames().value().size(); };
+        const int systemBefore = peers(systemObserver());
+        const int sessionBefore = peers(sessionWatch);
         auto power = std::make_unique<DesktopPower>(stdout);
         QCoreApplication::processEvents();
-        QCOMPARE(peers(), before);
+        QCOMPARE(peers(systemObserver()), systemBefore);
+        QCOMPARE(peers(sessionWatch), sessionBefore);
 
         power->suspend();
         QTRY_COMPARE(callsOf(systemObserver(), logindName, logindPath), QStringList { u"SuspendWithFlags 0"_s });
-        QVERIFY(peers() > before);
+        QVERIFY(peers(systemObserver()) > systemBefore);
+        QCOMPARE(peers(sessionWatch), sessionBefore);
+        QDBusConnection::disconnectFromBus(QStringLiteral("nk-default-session-observer"));
     }
 
     void shutdownAndRestart_data()
