@@ -173,5 +173,41 @@ class DesktopStoriesTest(nkharness.NkTestCase):
         s.close()
 
 
+class TrayBalloonTest(nkharness.NkTestCase):
+    """Where the desktop has no notification service, a refusal shows in the
+    tray icon's balloon."""
+
+    def balloons(self, s):
+        # The balloon is a window of the program's own, wider than a tray icon
+        # and not the (hidden) main window.
+        found = []
+        out = s.x("xdotool", "search", "--onlyvisible", "--classname", "noktavel", check=False)
+        for w in out.split():
+            name = s.x("xdotool", "getwindowname", w, check=False).strip()
+            if name != "Ноктавель" and s.geometry(int(w))[2] > 100:
+                found.append(int(w))
+        return found
+
+    def test_refusal_without_notification_service_shows_the_balloon(self):
+        # Start in the tray, count down from 0 minutes by itself, shut down.
+        ini = ("[komp]\r\nedit=1\r\ndatatime=0\r\ntray=1\r\nform=0\r\nt2=1\r\n"
+               "[time]\r\ncherez=0\r\n[zadacha]\r\ntimer=1\r\nproba=0\r\n")
+        s = self.start(ini=ini, start_program=False)
+        s.logind_refuse("PowerOff")
+        s._spawn("openbox", ["openbox", "--sm-disable"], env=s._env())
+        s.wait_until(lambda: "window id" in s.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                     what="the window manager")
+        s._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                            "--width", "100", "--heighttype", "pixel", "--height", "30"], env=s._env())
+        s.window("panel")
+        s.start_program()
+        s.wait_until(lambda: "Ошибка" in s.stdout(), what="the error line")
+        balloon = s.wait_until(lambda: self.balloons(s), what="the tray balloon")[0]
+        s.shot(balloon, "balloon")
+        self.assertEqual(s.stdout(), "Ошибка\n")
+        self.assertEqual(s.logind_calls(), [["PowerOff", [False]]])
+        self.assertTrue(s.running())
+
+
 if __name__ == "__main__":
     nkharness.main()
