@@ -318,12 +318,12 @@ class TestPowerDesktop : public QObject
     }
 
     // "template" or "template {json parameters}"
-    void startMock(const QString &spec)
+    void startMock(const QString &entry)
     {
-        const QString file = spec.section(QLatin1Char(' '), 0, 0);
-        const QString parameters = spec.section(QLatin1Char(' '), 1);
+        const QString file = entry.section(QLatin1Char(' '), 0, 0);
+        const QString parameters = entry.section(QLatin1Char(' '), 1);
         const Template t = templateNamed(file);
-        QVERIFY2(!t.busName.isEmpty(), qPrintable(spec));
+        QVERIFY2(!t.busName.isEmpty(), qPrintable(entry));
         auto mock = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
@@ -663,9 +663,9 @@ private Q_SLOTS:
         setUpLogind(logind);
         startSessionBus(activatable);
         QStringList services;
-        for (const QString &spec : mocks) {
-            startMock(spec);
-            services << spec.section(QLatin1Char(' '), 0, 0);
+        for (const QString &entry : mocks) {
+            startMock(entry);
+            services << entry.section(QLatin1Char(' '), 0, 0);
         }
         services << activatable;
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
@@ -741,9 +741,9 @@ private Q_SLOTS:
         setUpLogind(logind);
         startSessionBus({});
         QStringList services;
-        for (const QString &spec : mocks) {
-            startMock(spec);
-            services << spec.section(QLatin1Char(' '), 0, 0);
+        for (const QString &entry : mocks) {
+            startMock(entry);
+            services << entry.section(QLatin1Char(' '), 0, 0);
         }
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
