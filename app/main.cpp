@@ -1,5 +1,6 @@
 #include "app/globals.h"
 #include "platform/platform.h"
+#include "platform/power_balloon.h"
 #include "platform/system.h"
 #include "platform/windowsystem.h"
 #include "ui/forms.h"
@@ -9,6 +10,7 @@
 #include "ui/unit1.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
 int main(int argc, char *argv[])
 {
@@ -30,8 +32,14 @@ int main(int argc, char *argv[])
     runGuarded([] { applyStyle(QStringLiteral("Luna")); });
 
     createWindows();
+    // A refused shut-down is told in the tray icon's balloon where the desktop
+    // has no notification service.
+    setPowerBalloon([](const QString &title, const QString &text) {
+        Form1->TrayIcon1->showMessage(title, text, QSystemTrayIcon::Warning);
+    });
     Form1->show();
     const int result = QApplication::exec();
+    setPowerBalloon({});
     destroyWindows();
     setPlatform(nullptr);
     return result;

@@ -17,8 +17,9 @@ Prints, side by side with ratios to the floor:
                 over a 10-minute countdown (skipped with --short; --quick
                 measures only start-up and memory)
 
-Power requests go to a mock logind on a private D-Bus system bus started here;
-the real system bus is never reached.
+Power requests go to a mock logind on a private D-Bus system bus started here,
+and the program gets a private session bus with no session manager on it, so
+the shut-down takes logind's route; the real buses are never reached.
 """
 import os
 import shutil
@@ -74,9 +75,23 @@ class Rig:
                                stdout=subprocess.PIPE, text=True)
         self.procs.append(bus)
         self.bus = bus.stdout.readline().strip()
+        # A session bus of our own: without one the program would look for the
+        # user's, whose session manager would really power the machine off.
+        services = os.path.join(self.tmp, "services")
+        os.makedirs(services)
+        session = subprocess.Popen(["dbus-daemon", "--session", "--print-address=1", "--nofork"],
+                                   stdout=subprocess.PIPE, text=True,
+                                   env=dict(os.environ, XDG_DATA_DIRS=services, XDG_DATA_HOME=services))
+        self.procs.append(session)
+        self.session_bus = session.stdout.readline().strip()
+        for address in (self.bus, self.session_bus):
+            if not address.startswith("unix:") or "/run/dbus/" in address or "/run/user/" in address:
+                sys.exit(f"refusing to run: {address!r} is not a private bus")
         self.env = dict(os.environ, DISPLAY=self.display, DBUS_SYSTEM_BUS_ADDRESS=self.bus,
+                        DBUS_SESSION_BUS_ADDRESS=self.session_bus, XDG_RUNTIME_DIR=self.tmp,
                         QT_QPA_PLATFORM="xcb")
-        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        for var in ("DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE", "XDG_CURRENT_DESKTOP"):
+            self.env.pop(var, None)
         self.mocklog = os.path.join(self.tmp, "logind.log")
         self.procs.append(subprocess.Popen(
             ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind", "-l", self.mocklog],
@@ -84,6 +99,11 @@ class Rig:
         deadline = time.time() + 10
         while time.time() < deadline and not self.mock_ready():
             time.sleep(0.05)
+        # A current logind, whose PowerOffWithFlags the program asks first.
+        subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
+                        "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddMethod",
+                        "string:org.freedesktop.login1.Manager", "string:PowerOffWithFlags", "string:t",
+                        "string:", "string:"], env=self.env, capture_output=True, check=True)
         self.x = xdisplay.Display(self.display)
         self.x.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.x.sync()
@@ -192,6 +212,7 @@ def power_request_time(rig, minutes, folder_name):
         with open(rig.mocklog) as f:
             for line in f:
                 stamp, _, call = line.partition(" ")
+                # PowerOffWithFlags, or PowerOff on an older logind.
                 if call.startswith("PowerOff") and float(stamp) > clicked:
                     rig.stop(proc)
                     return float(stamp) - clicked

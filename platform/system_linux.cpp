@@ -7,7 +7,7 @@
 #include "platform/messages_qt.h"
 #include "platform/modules.h"
 #include "platform/platform.h"
-#include "platform/power_logind_linux.h"
+#include "platform/power_desktop_linux.h"
 #include "platform/timefmt.h"
 
 #include <QCoreApplication>
@@ -26,7 +26,7 @@ std::unique_ptr<Platform> makeSystemPlatform()
     p->executablePath = runningExecutablePath();
     p->clock = std::make_unique<SystemClock>();
     p->timeFormat = std::make_unique<PatternTimeFormat>(systemTimeFormat());
-    p->power = std::make_unique<LogindPower>();
+    p->power = std::make_unique<DesktopPower>();
     p->messages = std::make_unique<QtMessageBoxes>(applicationTitle(p->executablePath));
     p->http = std::make_unique<LazyHttpClient>(p->programFolder());
     p->links = std::make_unique<DesktopLinkOpener>();

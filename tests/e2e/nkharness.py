@@ -22,6 +22,15 @@ What a Session gives you (one per test, each with its own display and buses, so
 e2e tests may run in parallel):
   - Xvfb on a free display (-displayfd), a private system bus with python3-dbusmock's
     logind template, and a private session bus; the program never sees the real ones.
+    The session bus starts only the services of the session's own folder, so no
+    desktop service of the machine can be started on it either.
+  - session_mocks=[("gnome_session", {"variant": "mate"}), "notification_daemon", ...]:
+    mocks on the session bus, started before the program (templates from
+    tests/support/dbus, or python3-dbusmock's own); activatable=["kde_shutdown"]: mocks
+    the session bus starts on demand, through a .service file.
+    s.session_calls(template): the calls a session mock recorded, as logind_calls;
+    s.notifications(): [(title, body), ...] shown through the mock notification daemon;
+    s.started(template): whether the bus started an activatable mock.
   - s.folder: a temporary program folder with a COPY of the binary, ba.mp3 and the
     libnoktavel-*.so modules when the build has them beside the binary, and fass.ini when `ini` is given (str is written
     as UTF-8 exactly as given, bytes as they are). Pass extra_files={"name": bytes|str}
@@ -58,9 +67,22 @@ LOGIND_PATH = "/org/freedesktop/login1"
 LOGIND_IFACE = "org.freedesktop.login1.Manager"
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
 
+# Local templates of the desktops' session managers; python3-dbusmock's own for the rest.
+TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "dbus")
+SESSION_MOCKS = {
+    "gnome_session": ("org.gnome.SessionManager", "/org/gnome/SessionManager"),
+    "ksmserver": ("org.kde.ksmserver", "/KSMServer"),
+    "kde_shutdown": ("org.kde.Shutdown", "/Shutdown"),
+    "xfce_session": ("org.xfce.SessionManager", "/org/xfce/SessionManager"),
+    "lxqt_session": ("org.lxqt.session", "/LXQtSession"),
+    "notification_daemon": ("org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
+}
+
 # The only well-known system bus addresses; a session must never hand one to
 # the program.
 _REAL_SYSTEM_BUS = ("/var/run/dbus/system_bus_socket", "/run/dbus/system_bus_socket")
+# Where the machine's own session buses listen.
+_REAL_SESSION_BUS = ("/run/user/",)
 
 _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -83,6 +105,7 @@ _MOCK_CLIENT = r"""
 import json, sys
 import dbus
 address, name, path, iface, method, args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], json.loads(sys.argv[6])
+autostart = sys.argv[7] == "1"
 
 def plain(v):
     if isinstance(v, dbus.Boolean):
@@ -101,6 +124,9 @@ def plain(v):
 
 bus = dbus.bus.BusConnection(address)
 try:
+    if not autostart and not bus.name_has_owner(name):
+        print(json.dumps({"error": "org.freedesktop.DBus.Error.NameHasNoOwner", "message": name}))
+        sys.exit(0)
     obj = bus.get_object(name, path, introspect=False)
     result = getattr(obj, method)(*args, dbus_interface=iface)
 except dbus.exceptions.DBusException as e:
@@ -129,25 +155,32 @@ def processes_of(path):
 
 
 def _check_private_bus(address):
-    """Refuse any address that could reach the machine's real system bus."""
+    """Refuse any address that could reach one of the machine's real buses."""
     if not address or not address.startswith("unix:"):
         raise HarnessError(f"refusing to run: bus address {address!r} is not a private bus")
-    for real in _REAL_SYSTEM_BUS:
+    for real in _REAL_SYSTEM_BUS + _REAL_SESSION_BUS:
         if real in address:
-            raise HarnessError(f"refusing to run: {address!r} is the real system bus")
+            raise HarnessError(f"refusing to run: {address!r} is a real bus of this machine")
+
+
+def _template_argument(template):
+    local = os.path.join(TEMPLATES, template + ".py")
+    return os.path.abspath(local) if os.path.isfile(local) else template
 
 
 class Session:
     """One program run with its own display, buses and program folder."""
 
     def __init__(self, binary, ini=None, extra_files=None, env=None, args=(),
-                 start_program=True, name="session", size="1024x768x24"):
+                 start_program=True, name="session", size="1024x768x24",
+                 session_mocks=(), activatable=()):
         if not binary or not os.path.isfile(binary):
             raise HarnessError(f"no built program at {binary!r} (pass it as the first argument)")
         self.binary = binary
         self.dir = tempfile.mkdtemp(prefix=f"nk-e2e-{name}-")
         self.folder = os.path.join(self.dir, "program")
         self.home = os.path.join(self.dir, "home")
+        self.services = os.path.join(self.dir, "services")
         os.makedirs(self.folder)
         os.makedirs(os.path.join(self.home, ".config"))
         self._procs = []  # (name, Popen), stopped in reverse order
@@ -163,8 +196,12 @@ class Session:
             self._prepare_folder(ini, extra_files)
             self._start_xvfb(size)
             self.system_bus = self._start_bus("system")
+            self._write_services(activatable)
             self.session_bus = self._start_bus("session")
             self._start_logind()
+            for mock in session_mocks:
+                template, parameters = (mock, None) if isinstance(mock, str) else mock
+                self.start_session_mock(template, parameters)
             if start_program:
                 self.start_program(env=env, args=args)
         except BaseException:
@@ -227,7 +264,14 @@ class Session:
             argv.append("--config-file=" + config)
         else:
             argv.append("--session")
-        p = self._spawn(f"dbus-{kind}", argv, stdout=subprocess.PIPE)
+        # The session bus starts services from the session's folder only: none of
+        # the machine's own can come up on it.
+        env = dict(os.environ, XDG_DATA_DIRS=self.services, XDG_DATA_HOME=self.services, HOME=self.home)
+        for var in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE"):
+            env.pop(var, None)
+        if kind == "session":
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = self.system_bus
+        p = self._spawn(f"dbus-{kind}", argv, stdout=subprocess.PIPE, env=env)
         line = p.stdout.readline().decode().strip()
         if not line:
             raise HarnessError(f"the private {kind} bus did not start; see " + self.dir)
@@ -249,10 +293,57 @@ class Session:
             "LC_ALL": "C.UTF-8",
         })
         env.update(extra or {})
-        _check_private_bus(env["DBUS_SYSTEM_BUS_ADDRESS"])
-        if env["DBUS_SYSTEM_BUS_ADDRESS"] != self.system_bus:
-            raise HarnessError("refusing to run: DBUS_SYSTEM_BUS_ADDRESS is not the session's own bus")
+        for var, own in (("DBUS_SYSTEM_BUS_ADDRESS", self.system_bus),
+                         ("DBUS_SESSION_BUS_ADDRESS", self.session_bus)):
+            _check_private_bus(env.get(var))
+            if env[var] != own:
+                raise HarnessError(f"refusing to run: {var} is not the session's own bus")
         return env
+
+    def _write_services(self, activatable):
+        folder = os.path.join(self.services, "dbus-1", "services")
+        os.makedirs(folder)
+        for template in activatable:
+            name, _ = SESSION_MOCKS[template]
+            marker = os.path.join(self.dir, f"started-{template}")
+            with open(os.path.join(folder, name + ".service"), "w") as f:
+                f.write(f"[D-BUS Service]\nName={name}\n"
+                        f"Exec=/bin/sh -c 'touch {marker}; exec /usr/bin/python3 -m dbusmock --session "
+                        f"-t {_template_argument(template)}'\n")
+
+    def stop_system_bus(self):
+        """Ends the private system bus (and the mock logind with it): the program
+        finds no system bus at its next request."""
+        for name, p in self._procs:
+            if name in ("logind", "dbus-system") and p.poll() is None:
+                os.killpg(p.pid, signal.SIGTERM)
+                p.wait(5)
+
+    def started(self, template):
+        """Whether the session bus started the activatable mock."""
+        return os.path.exists(os.path.join(self.dir, f"started-{template}"))
+
+    def start_session_mock(self, template, parameters=None):
+        name, path = SESSION_MOCKS[template]
+        argv = ["/usr/bin/python3", "-m", "dbusmock", "--session", "-t", _template_argument(template)]
+        if parameters:
+            argv += ["-p", json.dumps(parameters)]
+        self._spawn(f"mock-{template}", argv, env=self._env())
+        self.wait_until(lambda: self._mock_client(name, path, MOCK_IFACE, "GetCalls", [], check=False,
+                                                  address=self.session_bus).get("result") is not None,
+                        timeout=20, what=f"the mock {template} on the private session bus")
+
+    def session_calls(self, template):
+        """Calls the session mock recorded, as [[method, [args...]], ...]; [] while it does not run."""
+        name, path = SESSION_MOCKS[template]
+        reply = self._mock_client(name, path, MOCK_IFACE, "GetCalls", [], check=False, address=self.session_bus,
+                                  autostart=False)
+        return [[c[1], c[2]] for c in reply.get("result", [])]
+
+    def notifications(self):
+        """(title, body) of each notification the program asked the mock daemon to show."""
+        return [(args[3], args[4]) for method, args in self.session_calls("notification_daemon")
+                if method == "Notify"]
 
     def _start_logind(self):
         self._spawn("logind", ["/usr/bin/python3", "-m", "dbusmock", "--system",
@@ -367,9 +458,9 @@ class Session:
 
     # --- the mock logind ----------------------------------------------------
 
-    def _mock_client(self, name, path, iface, method, args, check=True):
-        r = subprocess.run(["/usr/bin/python3", "-c", _MOCK_CLIENT, self.system_bus, name, path,
-                            iface, method, json.dumps(args)],
+    def _mock_client(self, name, path, iface, method, args, check=True, address=None, autostart=True):
+        r = subprocess.run(["/usr/bin/python3", "-c", _MOCK_CLIENT, address or self.system_bus, name, path,
+                            iface, method, json.dumps(args), "1" if autostart else "0"],
                            capture_output=True, timeout=20, env=self._env())
         if r.returncode != 0:
             if check:

@@ -1,4 +1,10 @@
-# LogindPower against python3-dbusmock's logind on a private system bus that the
-# test starts itself.
-nk_add_test(NAME tst_power_logind SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_power_logind.cpp
+# The route a shut-down takes, as pure decisions.
+nk_add_test(NAME tst_power_route SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_power_route.cpp LIBS nk_platform LABELS platform)
+
+# Power requests through each desktop's session manager, against python3-dbusmock
+# (logind, and the local templates in tests/support/dbus) on a private session
+# bus and a private system bus that the test starts itself.
+nk_add_test(NAME tst_power_desktop SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_power_desktop.cpp
     LIBS nk_platform Qt6::DBus LABELS platform)
+target_compile_definitions(tst_power_desktop PRIVATE NK_DBUS_TEMPLATES="${PROJECT_SOURCE_DIR}/tests/support/dbus")
+set_tests_properties(tst_power_desktop PROPERTIES TIMEOUT 600)

@@ -1,0 +1,849 @@
+#include "platform/power_balloon.h"
+#include "platform/power_desktop_linux.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+// Shut-down, restart and sleep through each desktop's session manager, against
+// python3-dbusmock on a private session bus and a private system bus started
+// here. Nothing in this test can reach the machine's buses.
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString logindName = QStringLiteral("org.freedesktop.login1");
+const QString logindPath = QStringLiteral("/org/freedesktop/login1");
+const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString templates = QStringLiteral(NK_DBUS_TEMPLATES);
+const QString python = QStringLiteral("/usr/bin/python3");
+
+const char systemBusConfig[] = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                               "<busconfig>\n"
+                               "  <type>system</type>\n"
+                               "  <listen>unix:tmpdir=/tmp</listen>\n"
+                               "  <auth>EXTERNAL</auth>\n"
+                               "  <policy context=\"default\">\n"
+                               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                               "    <allow eavesdrop=\"true\"/>\n"
+                               "    <allow own=\"*\"/>\n"
+                               "    <allow user=\"*\"/>\n"
+                               "  </policy>\n"
+                               "</busconfig>\n";
+
+// Bus names and object paths of the local templates.
+struct Template
+{
+    QString file;
+    QString busName;
+    QString path;
+};
+
+const QList<Template> &knownTemplates()
+{
+    static const QList<Template> list {
+        { QStringLiteral("gnome_session"), QStringLiteral("org.gnome.SessionManager"),
+            QStringLiteral("/org/gnome/SessionManager") },
+        { QStringLiteral("ksmserver"), QStringLiteral("org.kde.ksmserver"), QStringLiteral("/KSMServer") },
+        { QStringLiteral("kde_shutdown"), QStringLiteral("org.kde.Shutdown"), QStringLiteral("/Shutdown") },
+        { QStringLiteral("xfce_session"), QStringLiteral("org.xfce.SessionManager"),
+            QStringLiteral("/org/xfce/SessionManager") },
+        { QStringLiteral("lxqt_session"), QStringLiteral("org.lxqt.session"), QStringLiteral("/LXQtSession") },
+        { QStringLiteral("notification_daemon"), notificationsName, QStringLiteral("/org/freedesktop/Notifications") },
+    };
+    return list;
+}
+
+Template templateNamed(const QString &file)
+{
+    for (const Template &t : knownTemplates()) {
+        if (t.file == file)
+            return t;
+    }
+    return {};
+}
+
+QString templateArgument(const QString &file)
+{
+    // The stock notification daemon; the session managers are ours.
+    return file == QLatin1String("notification_daemon") ? file
+                                                        : templates + QLatin1Char('/') + file + QStringLiteral(".py");
+}
+
+QString render(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.canConvert<QDBusArgument>()) {
+        const auto arg = value.value<QDBusArgument>();
+        QStringList items;
+        if (arg.currentType() == QDBusArgument::ArrayType) {
+            arg.beginArray();
+            while (!arg.atEnd())
+                items << render(arg.asVariant());
+            arg.endArray();
+        } else if (arg.currentType() == QDBusArgument::MapType) {
+            return QStringLiteral("{}");
+        }
+        return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    if (value.typeId() == QMetaType::QStringList)
+        return QLatin1Char('[') + value.toStringList().join(QLatin1Char(',')) + QLatin1Char(']');
+    return value.toString();
+}
+
+QString contents(std::FILE *f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    QByteArray bytes;
+    char buffer[256];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    std::fseek(f, 0, SEEK_END);
+    return QString::fromUtf8(bytes);
+}
+
+void stop(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(5000))
+        p.kill();
+    p.waitForFinished(5000);
+}
+
+// Starts a dbus-daemon and returns its address, "" on failure.
+QString startBus(QProcess &bus, const QStringList &args, const QProcessEnvironment &env)
+{
+    bus.setProcessEnvironment(env);
+    bus.start(QStringLiteral("dbus-daemon"),
+        QStringList { QStringLiteral("--nofork"), QStringLiteral("--print-address=1") } + args);
+    if (!bus.waitForStarted() || !bus.waitForReadyRead(10000))
+        return {};
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    // The machine's own buses are never a private one.
+    if (!address.startsWith(QLatin1String("unix:")) || address.contains(QLatin1String("/run/dbus/"))
+        || address.contains(QLatin1String("/run/user/")))
+        return {};
+    return address;
+}
+
+} // namespace
+
+class TestPowerDesktop : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_systemBus;
+    QProcess m_defaultSessionBus;
+    QProcess m_logind;
+    QString m_systemAddress;
+    QString m_defaultSessionAddress;
+
+    // One row's session bus and the mocks on it.
+    QProcess m_sessionBus;
+    QString m_sessionAddress;
+    std::vector<std::unique_ptr<QProcess>> m_mocks;
+    int m_connections = 0;
+    QString m_serviceFolder; // the row's activatable .service files, and their markers
+    QStringList m_balloons;
+
+    // Refuses to go on unless every bus this process could use by default is
+    // one started here.
+    bool onPrivateBuses() const
+    {
+        return !m_systemAddress.isEmpty() && qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS") == m_systemAddress
+            && !m_defaultSessionAddress.isEmpty()
+            && qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") == m_defaultSessionAddress
+            && !qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS");
+    }
+
+    QDBusConnection systemObserver() const { return QDBusConnection(QStringLiteral("nk-system-observer")); }
+    QDBusConnection sessionObserver() const { return QDBusConnection(QStringLiteral("nk-session-observer")); }
+
+    QDBusMessage callOn(const QDBusConnection &bus, const QString &name, const QString &path, const QString &interface,
+        const QString &method, const QVariantList &args = {}) const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(name, path, interface, method);
+        call.setArguments(args);
+        call.setAutoStartService(false);
+        return bus.call(call, QDBus::Block, 10000);
+    }
+
+    QDBusMessage logindMock(const QString &method, const QVariantList &args = {}) const
+    {
+        return callOn(systemObserver(), logindName, logindPath, mockInterface, method, args);
+    }
+
+    void addLogindMethod(const QString &method, const QString &in, const QString &out, const QString &code)
+    {
+        const QDBusMessage reply = logindMock(QStringLiteral("AddMethod"), { logindManager, method, in, out, code });
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    }
+
+    // "Method arg arg" for each call the mock at name/path recorded.
+    QStringList callsOf(const QDBusConnection &bus, const QString &name, const QString &path) const
+    {
+        const QDBusMessage reply = callOn(bus, name, path, mockInterface, QStringLiteral("GetCalls"));
+        QStringList result;
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return result;
+        const auto array = reply.arguments().at(0).value<QDBusArgument>();
+        array.beginArray();
+        while (!array.atEnd()) {
+            quint64 time = 0;
+            QString method;
+            QStringList parts;
+            array.beginStructure();
+            array >> time >> method;
+            parts << method;
+            array.beginArray();
+            while (!array.atEnd()) {
+                QDBusVariant value;
+                array >> value;
+                parts << render(value.variant());
+            }
+            array.endArray();
+            array.endStructure();
+            result << parts.join(QLatin1Char(' '));
+        }
+        array.endArray();
+        return result;
+    }
+
+    bool owned(const QString &name) const { return sessionObserver().interface()->isServiceRegistered(name); }
+
+    // Every call on logind and on the session managers, "service: Method args",
+    // logind first, then the session managers in the order given.
+    QStringList allCalls(const QStringList &services) const
+    {
+        QStringList result;
+        for (const QString &call : callsOf(systemObserver(), logindName, logindPath))
+            result << QStringLiteral("logind: ") + call;
+        for (const QString &file : services) {
+            const Template t = templateNamed(file);
+            // The notifications are checked on their own.
+            if (t.busName == notificationsName || !owned(t.busName))
+                continue;
+            for (const QString &call : callsOf(sessionObserver(), t.busName, t.path))
+                result << t.busName + QStringLiteral(": ") + call;
+        }
+        return result;
+    }
+
+    // The bodies of the notifications the mock daemon was asked to show, after
+    // checking their title.
+    QStringList notifications() const
+    {
+        QStringList bodies;
+        if (!owned(notificationsName))
+            return bodies;
+        const QDBusMessage reply = callOn(sessionObserver(), notificationsName,
+            QStringLiteral("/org/freedesktop/Notifications"), mockInterface, QStringLiteral("GetCalls"));
+        const auto array = reply.arguments().at(0).value<QDBusArgument>();
+        array.beginArray();
+        while (!array.atEnd()) {
+            quint64 time = 0;
+            QString method;
+            QVariantList args;
+            array.beginStructure();
+            array >> time >> method;
+            array.beginArray();
+            while (!array.atEnd()) {
+                QDBusVariant value;
+                array >> value;
+                args << value.variant();
+            }
+            array.endArray();
+            array.endStructure();
+            if (method == QLatin1String("Notify") && args.size() == 8)
+                bodies << args.at(3).toString() + QStringLiteral(" | ") + args.at(4).toString();
+        }
+        array.endArray();
+        return bodies;
+    }
+
+    // A fresh session bus for the row, with .service files making the given
+    // templates activatable (and only those).
+    void startSessionBus(const QStringList &activatable)
+    {
+        const QString data = m_dir.filePath(QStringLiteral("data-%1").arg(++m_connections));
+        m_serviceFolder = data;
+        const QString services = data + QStringLiteral("/dbus-1/services");
+        QVERIFY(QDir().mkpath(services));
+        for (const QString &file : activatable) {
+            const Template t = templateNamed(file);
+            QFile service(services + QLatin1Char('/') + t.busName + QStringLiteral(".service"));
+            QVERIFY(service.open(QIODevice::WriteOnly));
+            // A marker first, so a test can tell an activation happened even if
+            // the mock never comes up.
+            service.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh -c 'touch %2/started-%1; exec %3 -m "
+                                         "dbusmock --session -t %4'\n")
+                              .arg(t.busName, data, python, templateArgument(file))
+                              .toUtf8());
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), data);
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_sessionAddress = startBus(m_sessionBus, { QStringLiteral("--session") }, env);
+        QVERIFY2(!m_sessionAddress.isEmpty(), "the private session bus did not start");
+        QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
+        const QDBusConnection observer
+            = QDBusConnection::connectToBus(m_sessionAddress, QStringLiteral("nk-session-observer"));
+        QVERIFY(observer.isConnected());
+    }
+
+    QString activationMarker(const QString &busName) const
+    {
+        return m_serviceFolder + QStringLiteral("/started-") + busName;
+    }
+
+    // "template" or "template {json parameters}"
+    void startMock(const QString &entry)
+    {
+        const QString file = entry.section(QLatin1Char(' '), 0, 0);
+        const QString parameters = entry.section(QLatin1Char(' '), 1);
+        const Template t = templateNamed(file);
+        QVERIFY2(!t.busName.isEmpty(), qPrintable(entry));
+        auto mock = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
+        mock->setProcessEnvironment(env);
+        mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mock->setStandardOutputFile(QProcess::nullDevice());
+        QStringList args { QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+            QStringLiteral("-t"), templateArgument(file) };
+        if (!parameters.isEmpty())
+            args << QStringLiteral("-p") << parameters;
+        mock->start(python, args);
+        QVERIFY(mock->waitForStarted());
+        m_mocks.push_back(std::move(mock));
+        QTRY_VERIFY_WITH_TIMEOUT(owned(t.busName), 20000);
+    }
+
+    // Sets the mock logind up: "flags" (bool, default true: the *WithFlags
+    // methods exist), "CanPowerOff" / "CanReboot" (answers), "inhibitors"
+    // (lists of what, who, why, mode), "refuse" (Method=Error.Name ...).
+    void setUpLogind(const QVariantMap &setup)
+    {
+        QCOMPARE(logindMock(QStringLiteral("Reset")).type(), QDBusMessage::ReplyMessage);
+        if (setup.value(QStringLiteral("flags"), true).toBool()) {
+            for (const QString &m : { QStringLiteral("PowerOff"), QStringLiteral("Reboot"), QStringLiteral("Suspend") })
+                addLogindMethod(m + QStringLiteral("WithFlags"), QStringLiteral("t"), QString(), QString());
+        }
+        for (const QString &can : { QStringLiteral("CanPowerOff"), QStringLiteral("CanReboot") }) {
+            if (setup.contains(can))
+                addLogindMethod(
+                    can, QString(), QStringLiteral("s"), QStringLiteral("ret = '%1'").arg(setup.value(can).toString()));
+        }
+        QStringList locks;
+        for (const QVariant &lock : setup.value(QStringLiteral("inhibitors")).toList()) {
+            const QStringList l = lock.toStringList();
+            locks << QStringLiteral("('%1', '%2', '%3', '%4', dbus.UInt32(1000), dbus.UInt32(4242))")
+                         .arg(l.at(0), l.at(1), l.at(2), l.at(3));
+        }
+        addLogindMethod(QStringLiteral("ListInhibitors"), QString(), QStringLiteral("a(ssssuu)"),
+            QStringLiteral("ret = dbus.Array([%1], signature='(ssssuu)')").arg(locks.join(QStringLiteral(", "))));
+        for (const QString &refusal : setup.value(QStringLiteral("refuse")).toStringList()) {
+            const QString method = refusal.section(QLatin1Char('='), 0, 0);
+            const QString error = refusal.section(QLatin1Char('='), 1);
+            addLogindMethod(method,
+                method.endsWith(QLatin1String("WithFlags")) ? QStringLiteral("t") : QStringLiteral("b"), QString(),
+                QStringLiteral("raise dbus.exceptions.DBusException('Access denied', name='%1')").arg(error));
+        }
+        QCOMPARE(logindMock(QStringLiteral("ClearCalls")).type(), QDBusMessage::ReplyMessage);
+    }
+
+    // A DesktopPower on this row's buses, each opened by its own name.
+    std::unique_ptr<DesktopPower> makePower(std::FILE *out, const QString &sessionAddress, const QString &systemAddress)
+    {
+        const int n = ++m_connections;
+        PowerBuses buses;
+        buses.session = [sessionAddress, n] {
+            return QDBusConnection::connectToBus(sessionAddress, QStringLiteral("nk-session-%1").arg(n));
+        };
+        buses.system = [systemAddress, n] {
+            return QDBusConnection::connectToBus(systemAddress, QStringLiteral("nk-system-%1").arg(n));
+        };
+        return std::make_unique<DesktopPower>(out, buses);
+    }
+
+    static void request(DesktopPower &power, const QString &action)
+    {
+        if (action == QLatin1String("powerOff"))
+            power.powerOff();
+        else if (action == QLatin1String("reboot"))
+            power.reboot();
+        else
+            power.suspend();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Whatever the environment held, only the buses started below may be used.
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DBUS_STARTER_ADDRESS");
+        qunsetenv("DBUS_STARTER_BUS_TYPE");
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        QVERIFY(m_dir.isValid());
+        const QString config = m_dir.filePath(QStringLiteral("system-bus.conf"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(systemBusConfig);
+        file.close();
+
+        const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        m_systemAddress = startBus(m_systemBus, { QStringLiteral("--config-file=") + config }, env);
+        if (m_systemAddress.isEmpty() && m_systemBus.error() == QProcess::FailedToStart)
+            QSKIP("dbus-daemon is not installed");
+        QVERIFY2(!m_systemAddress.isEmpty(), "the private system bus did not start");
+        m_defaultSessionAddress = startBus(m_defaultSessionBus, { QStringLiteral("--session") }, env);
+        QVERIFY2(!m_defaultSessionAddress.isEmpty(), "the private session bus did not start");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemAddress.toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_defaultSessionAddress.toUtf8());
+        QVERIFY(onPrivateBuses());
+
+        QProcessEnvironment mockEnv = env;
+        mockEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
+        m_logind.setProcessEnvironment(mockEnv);
+        m_logind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_logind.setStandardOutputFile(QProcess::nullDevice());
+        m_logind.start(python,
+            { QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                QStringLiteral("--template"), QStringLiteral("logind") });
+        QVERIFY(m_logind.waitForStarted());
+        const QDBusConnection observer
+            = QDBusConnection::connectToBus(m_systemAddress, QStringLiteral("nk-system-observer"));
+        QVERIFY2(observer.isConnected(), qPrintable(observer.lastError().message()));
+        QTRY_VERIFY_WITH_TIMEOUT(observer.interface()->isServiceRegistered(logindName), 20000);
+
+        setPowerBalloon([this](const QString &title, const QString &text) { m_balloons << title + u" | "_s + text; });
+    }
+
+    void cleanupTestCase()
+    {
+        setPowerBalloon({});
+        QDBusConnection::disconnectFromBus(QStringLiteral("nk-system-observer"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
+        stop(m_logind);
+        stop(m_defaultSessionBus);
+        stop(m_systemBus);
+    }
+
+    void init()
+    {
+        QVERIFY2(onPrivateBuses(), "refusing to run: the default buses are not the private ones of this test");
+        m_balloons.clear();
+        qunsetenv("XDG_CURRENT_DESKTOP");
+    }
+
+    void cleanup()
+    {
+        for (auto &mock : m_mocks)
+            stop(*mock);
+        m_mocks.clear();
+        QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
+        // Mocks the bus started on demand end with it.
+        stop(m_sessionBus);
+        m_sessionAddress.clear();
+    }
+
+    // Must run first: nothing in this process has used a bus yet. The default
+    // wiring opens no bus before the first request, and sleep needs no session bus.
+    void opensNoBusBeforeTheFirstRequest()
+    {
+        setUpLogind({});
+        const QDBusConnection sessionWatch
+            = QDBusConnection::connectToBus(m_defaultSessionAddress, QStringLiteral("nk-default-session-observer"));
+        QVERIFY(sessionWatch.isConnected());
+        const auto peers
+            = [](const QDBusConnection &bus) { return bus.interface()->registeredServiceNames().value().size(); };
+        const int systemBefore = peers(systemObserver());
+        const int sessionBefore = peers(sessionWatch);
+        auto power = std::make_unique<DesktopPower>(stdout);
+        QCoreApplication::processEvents();
+        QCOMPARE(peers(systemObserver()), systemBefore);
+        QCOMPARE(peers(sessionWatch), sessionBefore);
+
+        power->suspend();
+        QTRY_COMPARE(callsOf(systemObserver(), logindName, logindPath), QStringList { u"SuspendWithFlags 0"_s });
+        QVERIFY(peers(systemObserver()) > systemBefore);
+        QCOMPARE(peers(sessionWatch), sessionBefore);
+        QDBusConnection::disconnectFromBus(QStringLiteral("nk-default-session-observer"));
+    }
+
+    void shutdownAndRestart_data()
+    {
+        QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
+        QTest::addColumn<QStringList>("mocks"); // running on the session bus
+        QTest::addColumn<QStringList>("activatable"); // startable on the session bus
+        QTest::addColumn<QVariantMap>("logind");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("notification"); // "" when the request is not refused
+
+        const QString gnome = QStringLiteral("gnome_session");
+        const QString notifier = QStringLiteral("notification_daemon");
+        const QStringList kde { QStringLiteral("ksmserver {\"legacy\": false}"), notifier };
+        const QStringList kdeActivatable { QStringLiteral("kde_shutdown") };
+        const QVariantMap logind;
+        const QStringList checkOff { u"logind: CanPowerOff"_s, u"logind: ListInhibitors"_s };
+        const QStringList checkReboot { u"logind: CanReboot"_s, u"logind: ListInhibitors"_s };
+        const QString off = QStringLiteral("Не удалось выключить компьютер: ");
+        const QString rebootFailed = QStringLiteral("Не удалось перезагрузить компьютер: ");
+        const auto lock = [](const QString &what, const QString &who, const QString &why, const QString &mode) {
+            return QVariant(QStringList { what, who, why, mode });
+        };
+
+        // The route each desktop takes.
+        QTest::newRow("GNOME: Shutdown() after checking for programs that hold the logout up")
+            << u"GNOME"_s << QStringList { gnome, notifier } << QStringList() << logind << u"powerOff"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s, u"org.gnome.SessionManager: Shutdown"_s }
+            << u""_s;
+        QTest::newRow("ubuntu:GNOME: Reboot()")
+            << u"ubuntu:GNOME"_s << QStringList { gnome } << QStringList() << logind << u"reboot"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s, u"org.gnome.SessionManager: Reboot"_s }
+            << u""_s;
+        QTest::newRow("MATE: RequestShutdown() once logind agrees")
+            << u"MATE"_s << QStringList { gnome + u" {\"variant\": \"mate\"}"_s } << QStringList() << logind
+            << u"powerOff"_s << checkOff + QStringList { u"org.gnome.SessionManager: RequestShutdown"_s } << u""_s;
+        QTest::newRow("Cinnamon: RequestReboot()")
+            << u"X-Cinnamon"_s << QStringList { gnome + u" {\"variant\": \"cinnamon\"}"_s } << QStringList() << logind
+            << u"reboot"_s << checkReboot + QStringList { u"org.gnome.SessionManager: RequestReboot"_s } << u""_s;
+        QTest::newRow("Plasma: org.kde.Shutdown started on demand, logoutAndShutdown()")
+            << u"KDE"_s << kde << kdeActivatable << logind << u"powerOff"_s
+            << checkOff + QStringList { u"org.kde.Shutdown: logoutAndShutdown"_s } << u""_s;
+        QTest::newRow("Plasma: logoutAndReboot()")
+            << u"KDE"_s << kde << kdeActivatable << logind << u"reboot"_s
+            << checkReboot + QStringList { u"org.kde.Shutdown: logoutAndReboot"_s } << u""_s;
+        QTest::newRow("Plasma before 5.19: logout(0, 2, 2)")
+            << u"KDE"_s << QStringList { u"ksmserver"_s } << QStringList() << logind << u"powerOff"_s
+            << checkOff + QStringList { u"org.kde.ksmserver: logout 0 2 2"_s } << u""_s;
+        QTest::newRow("Plasma before 5.19: logout(0, 1, 2) restarts")
+            << u"KDE"_s << QStringList { u"ksmserver"_s } << QStringList() << logind << u"reboot"_s
+            << checkReboot + QStringList { u"org.kde.ksmserver: logout 0 1 2"_s } << u""_s;
+        QTest::newRow("Xfce: Shutdown(true)")
+            << u"XFCE"_s << QStringList { u"xfce_session"_s } << QStringList() << logind << u"powerOff"_s
+            << checkOff + QStringList { u"org.xfce.SessionManager: Shutdown true"_s } << u""_s;
+        QTest::newRow("Xfce with no desktop variable: Restart(true)")
+            << u""_s << QStringList { u"xfce_session"_s } << QStringList() << logind << u"reboot"_s
+            << checkReboot + QStringList { u"org.xfce.SessionManager: Restart true"_s } << u""_s;
+        QTest::newRow("LXQt: powerOff()")
+            << u"LXQt"_s << QStringList { u"lxqt_session"_s } << QStringList() << logind << u"powerOff"_s
+            << checkOff + QStringList { u"org.lxqt.session: powerOff"_s } << u""_s;
+        QTest::newRow("LXQt: reboot()") << u"LXQt"_s << QStringList { u"lxqt_session"_s } << QStringList() << logind
+                                        << u"reboot"_s << checkReboot + QStringList { u"org.lxqt.session: reboot"_s }
+                                        << u""_s;
+        QTest::newRow("two session managers: the one the variable names")
+            << u"GNOME"_s << QStringList { u"xfce_session"_s, gnome } << QStringList() << logind << u"powerOff"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s, u"org.gnome.SessionManager: Shutdown"_s }
+            << u""_s;
+        QTest::newRow("a desktop variable with nothing behind it: logind")
+            << u"GNOME"_s << QStringList { notifier } << kdeActivatable << logind << u"powerOff"_s
+            << QStringList { u"logind: PowerOffWithFlags 0"_s } << u""_s;
+        QTest::newRow("nothing at all: logind RebootWithFlags(0)")
+            << u""_s << QStringList() << QStringList() << logind << u"reboot"_s
+            << QStringList { u"logind: RebootWithFlags 0"_s } << u""_s;
+        QTest::newRow("logind before systemd 248: PowerOff(false)")
+            << u""_s << QStringList() << QStringList() << QVariantMap { { u"flags"_s, false } } << u"powerOff"_s
+            << QStringList { u"logind: PowerOff false"_s } << u""_s;
+
+        // Checks before the hand-over.
+        QTest::newRow("logind wants a password: refused, nothing closed")
+            << u"XFCE"_s << QStringList { u"xfce_session"_s, notifier } << QStringList()
+            << QVariantMap { { u"CanPowerOff"_s, u"challenge"_s } } << u"powerOff"_s
+            << QStringList { u"logind: CanPowerOff"_s }
+            << off + u"нужен пароль администратора (systemd-logind: «challenge»); ничего не закрыто."_s;
+        QTest::newRow("logind says no to a restart")
+            << u"MATE"_s << QStringList { gnome + u" {\"variant\": \"mate\"}"_s, notifier } << QStringList()
+            << QVariantMap { { u"CanReboot"_s, u"no"_s } } << u"reboot"_s << QStringList { u"logind: CanReboot"_s }
+            << rebootFailed + u"система не разрешает это действие (systemd-logind: «no»); ничего не закрыто."_s;
+        QTest::newRow("a block lock of another program: refused, Plasma not even started")
+            << u"KDE"_s << kde << kdeActivatable
+            << QVariantMap { { u"inhibitors"_s,
+                   QVariantList { lock(u"sleep"_s, u"Player"_s, u"Playing"_s, u"block"_s),
+                       lock(u"shutdown:sleep"_s, u"Firefox"_s, u"Загрузка файлов"_s, u"block"_s),
+                       lock(u"shutdown"_s, u"Kate"_s, u""_s, u"block"_s) } } }
+            << u"powerOff"_s << checkOff
+            << off + u"другие программы не дают это сделать: Firefox («Загрузка файлов»), Kate; ничего не закрыто."_s;
+        QTest::newRow("block-weak and delay locks let it go on")
+            << u"LXQt"_s << QStringList { u"lxqt_session"_s, notifier } << QStringList()
+            << QVariantMap { { u"inhibitors"_s,
+                   QVariantList { lock(u"shutdown"_s, u"Updater"_s, u""_s, u"block-weak"_s),
+                       lock(u"shutdown"_s, u"Saver"_s, u""_s, u"delay"_s) } } }
+            << u"reboot"_s << checkReboot + QStringList { u"org.lxqt.session: reboot"_s } << u""_s;
+        QTest::newRow("GNOME: a player that only keeps the screen on does not stop it")
+            << u"GNOME"_s << QStringList { gnome + u" {\"inhibitors\": [[\"Videos\", \"Плеер\", 8]]}"_s, notifier }
+            << QStringList() << logind << u"powerOff"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s, u"org.gnome.SessionManager: Shutdown"_s }
+            << u""_s;
+        QTest::newRow("GNOME: programs hold the logout up: refused, those of logout named")
+            << u"GNOME"_s
+            << QStringList { gnome
+                       + u" {\"inhibitors\": [[\"org.gnome.TextEditor\", \"Несохранённый документ\"], [\"Terminal\", "
+                         u"\"\"], "
+                         "[\"Videos\", \"Плеер\", 8]]}"_s,
+                   notifier }
+            << QStringList() << logind << u"reboot"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s,
+                   u"org.gnome.SessionManager: GetInhibitors"_s }
+            << rebootFailed
+                + u"открытые программы не дают завершить сеанс: org.gnome.TextEditor («Несохранённый документ»), "_s
+                  u"Terminal; ничего не закрыто."_s;
+
+        // Answers.
+        QTest::newRow("GNOME: an error at once is a refusal")
+            << u"GNOME"_s
+            << QStringList { gnome + u" {\"reply\": \"org.gnome.SessionManager.NotInRunning\"}"_s, notifier }
+            << QStringList() << logind << u"powerOff"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s, u"org.gnome.SessionManager: Shutdown"_s }
+            << off + u"сеанс GNOME отклонил запрос (сеанс уже завершается)."_s;
+        QTest::newRow("GNOME: the user cancels the dialog: no refusal, no second route")
+            << u"GNOME"_s << QStringList { gnome + u" {\"reply\": \"cancel\"}"_s, notifier } << QStringList() << logind
+            << u"powerOff"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s, u"org.gnome.SessionManager: Shutdown"_s }
+            << u""_s;
+        QTest::newRow("GNOME: no answer at all: no refusal, no second route")
+            << u"GNOME"_s << QStringList { gnome + u" {\"reply\": \"never\"}"_s, notifier } << QStringList() << logind
+            << u"reboot"_s
+            << QStringList { u"org.gnome.SessionManager: IsInhibited 1"_s, u"org.gnome.SessionManager: Reboot"_s }
+            << u""_s;
+        QTest::newRow("Xfce busy: refused with its reason")
+            << u"XFCE"_s
+            << QStringList { u"xfce_session {\"error\": \"org.xfce.SessionManager.Error.Failed\"}"_s, notifier }
+            << QStringList() << logind << u"powerOff"_s
+            << checkOff + QStringList { u"org.xfce.SessionManager: Shutdown true"_s }
+            << off + u"сеанс Xfce отклонил запрос (Session manager must be in idle state)."_s;
+        QTest::newRow("logind refuses: no older method tried")
+            << u""_s << QStringList { notifier } << QStringList()
+            << QVariantMap { { u"refuse"_s,
+                   QStringList { u"PowerOffWithFlags=org.freedesktop.DBus.Error.AccessDenied"_s } } }
+            << u"powerOff"_s << QStringList { u"logind: PowerOffWithFlags 0"_s }
+            << off + u"systemd-logind отклонил запрос (нет прав)."_s;
+        QTest::newRow("older logind refuses a restart")
+            << u""_s << QStringList { notifier } << QStringList()
+            << QVariantMap { { u"flags"_s, false },
+                   { u"refuse"_s, QStringList { u"Reboot=org.freedesktop.login1.BlockedByInhibitorLock"_s } } }
+            << u"reboot"_s << QStringList { u"logind: Reboot false"_s }
+            << rebootFailed + u"systemd-logind отклонил запрос (мешает блокировка другой программы)."_s;
+    }
+
+    void shutdownAndRestart()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QStringList, mocks);
+        QFETCH(QStringList, activatable);
+        QFETCH(QVariantMap, logind);
+        QFETCH(QString, action);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, notification);
+
+        setUpLogind(logind);
+        startSessionBus(activatable);
+        QStringList services;
+        for (const QString &entry : mocks) {
+            startMock(entry);
+            services << entry.section(QLatin1Char(' '), 0, 0);
+        }
+        services << activatable;
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+        QVERIFY(out);
+        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        request(*power, action);
+        // The request returns before anything answers.
+        QCOMPARE(contents(out.get()), QString());
+
+        QTRY_COMPARE_WITH_TIMEOUT(allCalls(services), calls, 10000);
+        const QString expectedOut = notification.isEmpty() ? QString() : QStringLiteral("Ошибка\n");
+        const QStringList expectedNotes
+            = notification.isEmpty() ? QStringList() : QStringList { QStringLiteral("Ноктавель | ") + notification };
+        QTRY_COMPARE(notifications(), expectedNotes);
+        QTRY_COMPARE(contents(out.get()), expectedOut);
+        // Late answers (GNOME's come after half a second) change nothing and
+        // start no second route.
+        QTest::qWait(1000);
+        QCOMPARE(allCalls(services), calls);
+        QCOMPARE(contents(out.get()), expectedOut);
+        QCOMPARE(notifications(), expectedNotes);
+        QCOMPARE(m_balloons, QStringList());
+        // Plasma's helper runs only when it took the request.
+        const bool kdeTookIt = calls.filter(QStringLiteral("org.kde.Shutdown:")).size() > 0;
+        QCOMPARE(QFile::exists(activationMarker(QStringLiteral("org.kde.Shutdown"))), kdeTookIt);
+        if (services.contains(QLatin1String("lxqt_session"))) {
+            // Sent marked as expecting no reply, as LXQt declares the methods.
+            const QDBusMessage flags = callOn(sessionObserver(), QStringLiteral("org.lxqt.session"),
+                QStringLiteral("/LXQtSession"), mockInterface, QStringLiteral("NoReplyFlags"));
+            const QString expected
+                = calls.filter(QStringLiteral("org.lxqt.session:")).isEmpty() ? u"[]"_s : u"[true]"_s;
+            QCOMPARE(render(flags.arguments().value(0)), expected);
+        }
+    }
+
+    void sleepGoesToLogind_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QStringList>("mocks");
+        QTest::addColumn<QVariantMap>("logind");
+        QTest::addColumn<QStringList>("calls");
+
+        const QVariantMap logind;
+        const QStringList withFlags { u"logind: SuspendWithFlags 0"_s };
+        QTest::newRow("GNOME") << u"GNOME"_s << QStringList { u"gnome_session"_s } << logind << withFlags;
+        QTest::newRow("Plasma") << u"KDE"_s << QStringList { u"ksmserver"_s, u"kde_shutdown"_s } << logind << withFlags;
+        QTest::newRow("Xfce") << u"XFCE"_s << QStringList { u"xfce_session"_s } << logind << withFlags;
+        QTest::newRow("MATE") << u"MATE"_s << QStringList { u"gnome_session {\"variant\": \"mate\"}"_s } << logind
+                              << withFlags;
+        QTest::newRow("Cinnamon") << u"X-Cinnamon"_s << QStringList { u"gnome_session {\"variant\": \"cinnamon\"}"_s }
+                                  << logind << withFlags;
+        QTest::newRow("LXQt") << u"LXQt"_s << QStringList { u"lxqt_session"_s } << logind << withFlags;
+        QTest::newRow("no desktop") << u""_s << QStringList() << logind << withFlags;
+        QTest::newRow("logind before systemd 248: Suspend(false)")
+            << u"GNOME"_s << QStringList { u"gnome_session"_s } << QVariantMap { { u"flags"_s, false } }
+            << QStringList { u"logind: Suspend false"_s };
+        QTest::newRow("a refused sleep stays silent")
+            << u"XFCE"_s << QStringList { u"xfce_session"_s, u"notification_daemon"_s }
+            << QVariantMap { { u"refuse"_s,
+                   QStringList { u"SuspendWithFlags=org.freedesktop.DBus.Error.AccessDenied"_s } } }
+            << withFlags;
+    }
+
+    void sleepGoesToLogind()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QStringList, mocks);
+        QFETCH(QVariantMap, logind);
+        QFETCH(QStringList, calls);
+
+        setUpLogind(logind);
+        startSessionBus({});
+        QStringList services;
+        for (const QString &entry : mocks) {
+            startMock(entry);
+            services << entry.section(QLatin1Char(' '), 0, 0);
+        }
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        power->suspend();
+        QTRY_COMPARE(allCalls(services), calls);
+        QTest::qWait(500);
+        QCOMPARE(allCalls(services), calls);
+        QCOMPARE(contents(out.get()), QString());
+        QCOMPARE(notifications(), QStringList());
+        QCOMPARE(m_balloons, QStringList());
+    }
+
+    // Detection reads only what is already running: session managers that the
+    // bus could start stay unstarted, whatever the request.
+    void detectionStartsNoService_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("shut-down") << u"powerOff"_s;
+        QTest::newRow("restart") << u"reboot"_s;
+        QTest::newRow("sleep") << u"suspend"_s;
+    }
+
+    void detectionStartsNoService()
+    {
+        QFETCH(QString, action);
+        const QStringList startable { u"gnome_session"_s, u"ksmserver"_s, u"kde_shutdown"_s, u"xfce_session"_s,
+            u"lxqt_session"_s };
+        setUpLogind({});
+        startSessionBus(startable);
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        request(*power, action);
+        QTRY_COMPARE(callsOf(systemObserver(), logindName, logindPath).size(), 1);
+        QTest::qWait(500);
+        for (const QString &file : startable) {
+            const QString name = templateNamed(file).busName;
+            QVERIFY2(!QFile::exists(activationMarker(name)), qPrintable(name + u" was started"_s));
+            QVERIFY2(!owned(name), qPrintable(name));
+        }
+        QCOMPARE(contents(out.get()), QString());
+    }
+
+    void unreachableBus_data()
+    {
+        QTest::addColumn<bool>("sessionBus");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::addColumn<QStringList>("balloons");
+
+        const QString gone
+            = QStringLiteral("Ноктавель | Не удалось выключить компьютер: нет связи с системной шиной D-Bus.");
+        QTest::newRow("no bus at all: refused, told in the tray balloon")
+            << false << u"powerOff"_s << u"Ошибка\n"_s << QStringList() << QStringList { gone };
+        QTest::newRow("no system bus: refused, told in a notification")
+            << true << u"powerOff"_s << u"Ошибка\n"_s << QStringList { gone } << QStringList();
+        QTest::newRow("no bus at all: a refused sleep stays silent")
+            << false << u"suspend"_s << u""_s << QStringList() << QStringList();
+    }
+
+    void unreachableBus()
+    {
+        QFETCH(bool, sessionBus);
+        QFETCH(QString, action);
+        QFETCH(QString, output);
+        QFETCH(QStringList, notifications);
+        QFETCH(QStringList, balloons);
+
+        const QString nowhere = QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus-here"));
+        startSessionBus({});
+        if (sessionBus)
+            startMock(QStringLiteral("notification_daemon"));
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+        auto power = makePower(out.get(), sessionBus ? m_sessionAddress : nowhere, nowhere);
+        request(*power, action);
+        if (!output.isEmpty())
+            QTRY_COMPARE(contents(out.get()), output);
+        QTRY_COMPARE(this->notifications(), notifications);
+        QTRY_COMPARE(m_balloons, balloons);
+        QTest::qWait(300);
+        QCOMPARE(contents(out.get()), output);
+        QCOMPARE(this->notifications(), notifications);
+        QCOMPARE(m_balloons, balloons);
+    }
+
+    void noNotificationServiceFallsBackToTheBalloon()
+    {
+        setUpLogind({ { u"refuse"_s, QStringList { u"RebootWithFlags=org.freedesktop.DBus.Error.AccessDenied"_s } } });
+        startSessionBus({});
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        power->reboot();
+        QTRY_COMPARE(m_balloons,
+            QStringList {
+                u"Ноктавель | Не удалось перезагрузить компьютер: systemd-logind отклонил запрос (нет прав)."_s });
+        QCOMPARE(contents(out.get()), QStringLiteral("Ошибка\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPowerDesktop)
+#include "tst_power_desktop.moc"
