@@ -249,9 +249,11 @@ private:
             methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("IsInhibited"),
                 { logoutFlag }),
             [this](const QDBusMessage &reply) {
+                // Without an answer nothing was handed over, so the user must
+                // hear that the machine stays on.
                 if (isError(reply)) {
                     if (isMissingReply(reply.errorName()))
-                        finish();
+                        refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
                     else
                         refuse(RefusalTexts::routeError(m_route, reply.errorName(), reply.errorMessage()));
                 } else if (reply.arguments().value(0).toBool()) {
