@@ -52,6 +52,7 @@ Set NK_E2E_KEEP=1 to keep the session folders (screenshots, logs) after the run.
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -76,7 +77,25 @@ SESSION_MOCKS = {
     "xfce_session": ("org.xfce.SessionManager", "/org/xfce/SessionManager"),
     "lxqt_session": ("org.lxqt.session", "/LXQtSession"),
     "notification_daemon": ("org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
+    "sni_watcher": ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"),
 }
+
+def read_ini(folder):
+    """The keys of a fass.ini the program wrote (UTF-8, CRLF) as {"section/key": value}."""
+    with open(os.path.join(folder, "fass.ini"), "rb") as f:
+        text = f.read().decode("utf-8")
+    keys, section = {}, None
+    for line in text.split("\r\n"):
+        if line.startswith("["):
+            section = line.strip("[]")
+        elif "=" in line:
+            key, _, value = line.partition("=")
+            keys[f"{section}/{key}"] = value
+    return keys
+
+
+# A line of `xwininfo -tree` for a window of the program: size and absolute place.
+_ICON_LINE = re.compile(r'"noktavel": \("noktavel" "noktavel"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
 
 # The only well-known system bus addresses; a session must never hand one to
 # the program.
@@ -405,12 +424,19 @@ class Session:
         if visible:
             argv.append("--onlyvisible")
         argv += ["--name", pattern]
-        try:
-            out = self.x(*argv, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise HarnessError(f"no window titled {title!r} within {timeout} s; "
-                               f"program stderr: {self.stderr()}") from None
-        return [int(w) for w in out.split()]
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                out = self.x(*argv, timeout=max(1.0, deadline - time.monotonic()))
+                return [int(w) for w in out.split()]
+            except subprocess.TimeoutExpired:
+                raise HarnessError(f"no window titled {title!r} within {timeout} s; "
+                                   f"program stderr: {self.stderr()}") from None
+            except HarnessError as e:
+                # xdotool gives up when a window it is looking at goes away
+                # meanwhile (a menu closing, a tooltip): look again.
+                if "BadWindow" not in str(e) or time.monotonic() > deadline:
+                    raise
 
     def window(self, title, timeout=20, visible=True):
         return self.windows(title, timeout, visible)[0]
@@ -496,29 +522,71 @@ class Session:
 
     # --- the private session bus -------------------------------------------
 
-    def session_mock(self, template, name="session-mock"):
-        """Starts python3-dbusmock on the session's private session bus with `template`,
-        a built-in template's name or the path of a template file. Start it before the
-        program when the program must find it at start-up."""
-        self._spawn(name, ["/usr/bin/python3", "-m", "dbusmock", "--session", "--template", template],
-                    env=self._env())
-
     def session_call(self, name, path, iface, method, *args):
         """Calls a method on the private session bus as a client would; returns the
         reply dict: {"result": ...} or {"error": ..., "message": ...}, {} when the
         client itself failed."""
-        r = subprocess.run(["/usr/bin/python3", "-c", _MOCK_CLIENT, self.session_bus, name, path,
-                            iface, method, json.dumps(list(args))],
-                           capture_output=True, timeout=20, env=self._env())
-        if r.returncode != 0:
-            return {}
-        return json.loads(r.stdout.decode() or "{}")
+        return self._mock_client(name, path, iface, method, list(args), check=False, address=self.session_bus)
 
     def session_names(self):
         """The names on the private session bus."""
         reply = self.session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                   "ListNames")
         return reply.get("result") or []
+
+    # --- window manager and tray ------------------------------------------
+
+    def start_window_manager(self):
+        """Starts openbox (it minimises, and its menus map like a desktop's) and
+        waits until it manages the display. Stopped with the session."""
+        self._spawn("openbox", ["openbox", "--sm-disable"], env=self._env())
+        self.wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                        what="the window manager")
+
+    def start_tray_host(self):
+        """Starts trayer, an XEmbed tray, at the bottom right; returns its panel window."""
+        self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
+                               "--widthtype", "pixel", "--width", "100",
+                               "--heighttype", "pixel", "--height", "30"], env=self._env())
+        return self.window("panel")
+
+    def shown(self, title):
+        """The ids of the windows titled exactly `title` that are on screen now."""
+        argv = ["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]
+        return [int(w) for w in self.x(*argv, check=False).split()]
+
+    def wm_state(self, window):
+        """"Normal", "Iconic", or "Withdrawn" (also for a window with no WM_STATE: hidden)."""
+        out = self.x("xprop", "-id", str(window), "WM_STATE", check=False)
+        m = re.search(r"window state: (\w+)", out)
+        return m.group(1) if m else "Withdrawn"
+
+    def tray_icon(self):
+        """Where the program's icon sits in trayer's panel, (x, y) on the screen, or None.
+        The embedded icon window is found in the window tree: xdotool's search
+        does not reach into the panel."""
+        px, py, pw, ph = self.geometry(self.window("panel"))
+        for line in self.x("xwininfo", "-root", "-tree").splitlines():
+            m = _ICON_LINE.search(line)
+            if m:
+                width, height, x, y = (int(v) for v in m.groups())
+                if width > 1 and px <= x < px + pw and py <= y < py + ph:
+                    return x + width // 2, y + height // 2
+        return None
+
+    def open_tray_menu(self):
+        """Right-clicks the program's tray icon and waits for its menu to map. An
+        icon just docked may not take the first click yet, so one more is given."""
+        icon = self.wait_until(self.tray_icon, what="the icon in the tray")
+        for attempt in range(2):
+            before = self.mapped_windows()
+            self.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "3")
+            try:
+                return self.wait_until(lambda: self.mapped_windows() - before, timeout=5 * (attempt + 1),
+                                       what="the tray menu")
+            except HarnessError:
+                if attempt:
+                    raise
 
     # --- waiting and tear-down ---------------------------------------------
 

@@ -31,20 +31,6 @@ MINUTES_MODE = "[komp]\r\nedit=1\r\ndatatime=0\r\n"
 MAKER_PORT = int(os.environ.get("NK_MAKER_PORT", "0"))
 
 
-def read_ini(folder):
-    with open(os.path.join(folder, "fass.ini"), "rb") as f:
-        text = f.read().decode("utf-8")
-    keys = {}
-    section = None
-    for line in text.split("\r\n"):
-        if line.startswith("["):
-            section = line.strip("[]")
-        elif "=" in line:
-            key, _, value = line.partition("=")
-            keys[f"{section}/{key}"] = value
-    return keys
-
-
 class Acceptance(nkharness.NkTestCase):
     def context_menu(self, s, item):
         w = s.window("Ноктавель")
@@ -64,7 +50,7 @@ class Acceptance(nkharness.NkTestCase):
         self.assertFalse(os.path.exists(os.path.join(s.folder, "fass.ini")))
         self.context_menu(s, "Выход")
         self.assertEqual(s.wait_exit(15), 0)
-        keys = read_ini(s.folder)
+        keys = nkharness.read_ini(s.folder)
         expected = {f"nastroyka/combo{n}": "0" for n in range(1, 9)}
         expected.update({
             "nastroyka/but4": "1", "zadacha/timer": "0", "zadacha/napominay": "0", "zadacha/zvuk": "0",
@@ -92,7 +78,7 @@ class Acceptance(nkharness.NkTestCase):
                               timeout=15, what="the restarted program")
         for pid in second:
             self.addCleanup(os.kill, pid, 15)
-        keys = read_ini(s.folder)
+        keys = nkharness.read_ini(s.folder)
         for key in ("komp/edit", "zadacha/napominay", "zadacha/zvuk",
                     "nastroyka/combo1", "nastroyka/combo5", "nastroyka/combo6"):
             self.assertEqual(keys.get(key), "1", key)
@@ -137,7 +123,7 @@ class Acceptance(nkharness.NkTestCase):
         reminder = s.window("Напоминание", timeout=10)
         s.shot(reminder, "reminder")
         s.click(reminder, 4 + 118 + 36, 64 + 32 + 12)  # "Отменить"
-        s.wait_until(lambda: not shown(s, "Напоминание"), what="the reminder to hide")
+        s.wait_until(lambda: not s.shown("Напоминание"), what="the reminder to hide")
         time.sleep(3)
         self.assertEqual(s.logind_calls(), [])
         self.assertTrue(s.running())
@@ -161,7 +147,7 @@ class Acceptance(nkharness.NkTestCase):
         time.sleep(0.5)
         self.context_menu(s, "Выход")
         self.assertEqual(s.wait_exit(15), 0)
-        keys = read_ini(s.folder)
+        keys = nkharness.read_ini(s.folder)
         self.assertEqual((keys["size/left"], keys["size/top"]), ("321", "123"))
 
     @unittest.skipUnless(MAKER_PORT, "the test build has no local maker host (NK_MAKER_PORT)")
@@ -187,10 +173,6 @@ class Acceptance(nkharness.NkTestCase):
         d = tempfile.mkdtemp(prefix="nk-e2e-browser-")
         self.addCleanup(shutil.rmtree, d, True)
         return d
-
-
-def shown(s, title):
-    return bool(s.x("xdotool", "search", "--onlyvisible", "--name", title, check=False).split())
 
 
 def browser_env(record):

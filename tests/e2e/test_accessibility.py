@@ -8,7 +8,6 @@ for; and Qt's own dialogs speak Russian."""
 import json
 import os
 import subprocess
-import time
 
 import nkharness
 

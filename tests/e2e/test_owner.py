@@ -17,21 +17,15 @@ TRAY_SETTINGS = 3              # "Настройки" in the tray menu
 BUTTON4 = (136 + 40, 407 + 16)  # "Отмена"
 MINUTES_MODE = "[komp]\r\nedit=1\r\ndatatime=0\r\n"
 START_IN_TRAY = MINUTES_MODE + "tray=1\r\nform=0\r\nt2=1\r\n"
-ICON_LINE = re.compile(r'"noktavel": \("noktavel" "noktavel"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
 
 
 class OwnerTest(nkharness.NkTestCase):
 
     def session(self, ini, tray_host=True):
         s = self.start(ini=ini, start_program=False)
-        s._spawn("openbox", ["openbox", "--sm-disable"], env=s._env())
-        s.wait_until(lambda: "window id" in s.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                     what="the window manager")
+        s.start_window_manager()
         if tray_host:
-            s._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                                "--widthtype", "pixel", "--width", "100",
-                                "--heighttype", "pixel", "--height", "30"], env=s._env())
-            s.window("panel")
+            s.start_tray_host()
         s.start_program()
         return s
 
@@ -42,43 +36,25 @@ class OwnerTest(nkharness.NkTestCase):
         return int(m.group(1), 16) if m else None
 
     @staticmethod
-    def shown(s, title):
-        argv = ["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]
-        return [int(w) for w in s.x(*argv, check=False).split()]
-
-    @staticmethod
     def main_window(s):
         # Found also while it is hidden: its id stays the same.
         return s.window(MAIN, visible=False)
 
-    def tray_icon(self, s):
-        px, py, pw, ph = s.geometry(s.window("panel"))
-        for line in s.x("xwininfo", "-root", "-tree").splitlines():
-            m = ICON_LINE.search(line)
-            if m:
-                width, height, x, y = (int(v) for v in m.groups())
-                if width > 1 and px <= x < px + pw and py <= y < py + ph:
-                    return x + width // 2, y + height // 2
-        return None
-
     def open_from_tray_menu(self, s):
-        icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
-        before = s.mapped_windows()
-        s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "3")
-        s.wait_until(lambda: s.mapped_windows() - before, what="the tray menu")
+        s.open_tray_menu()
         s.key(*(["Down"] * TRAY_SETTINGS), "Return")
-        return s.wait_until(lambda: self.shown(s, SETTINGS), what="the settings window")[0]
+        return s.wait_until(lambda: s.shown(SETTINGS), what="the settings window")[0]
 
     def expect_owned_while_in_the_tray(self, s, main):
         settings = self.open_from_tray_menu(s)
         s.shot(settings, "settings-from-the-tray")
         self.assertEqual(self.transient_for(s, settings), main)
         # Opening the settings does not bring the main window back.
-        self.assertNotIn(main, self.shown(s, MAIN))
+        self.assertNotIn(main, s.shown(MAIN))
 
         s.click(settings, *BUTTON4)
-        s.wait_until(lambda: not self.shown(s, SETTINGS), what="the settings window to close")
-        self.assertNotIn(main, self.shown(s, MAIN))
+        s.wait_until(lambda: not s.shown(SETTINGS), what="the settings window to close")
+        self.assertNotIn(main, s.shown(MAIN))
         self.assertTrue(s.running())
         # And it opens again.
         settings = self.open_from_tray_menu(s)
@@ -96,7 +72,7 @@ class OwnerTest(nkharness.NkTestCase):
     def test_settings_window_is_owned_while_the_main_window_is_hidden_at_start(self):
         s = self.session(START_IN_TRAY)
         main = self.main_window(s)
-        s.wait_until(lambda: main not in self.shown(s, MAIN), timeout=15,
+        s.wait_until(lambda: main not in s.shown(MAIN), timeout=15,
                      what="the start-up hide about a second after start")
         self.expect_owned_while_in_the_tray(s, main)
 
@@ -104,7 +80,7 @@ class OwnerTest(nkharness.NkTestCase):
         s = self.session(MINUTES_MODE)
         main = s.window(MAIN)
         s.x("xdotool", "windowminimize", "--sync", str(main))
-        s.wait_until(lambda: main not in self.shown(s, MAIN), what="the window to go to the tray")
+        s.wait_until(lambda: main not in s.shown(MAIN), what="the window to go to the tray")
         self.expect_owned_while_in_the_tray(s, main)
 
     def test_settings_window_goes_to_the_tray_and_comes_back_with_the_main_window(self):
@@ -114,21 +90,15 @@ class OwnerTest(nkharness.NkTestCase):
         s.key(*(["Down"] * CONTEXT_SETTINGS), "Return")
         settings = s.window(SETTINGS)
         s.x("xdotool", "windowminimize", "--sync", str(main))
-        s.wait_until(lambda: not self.shown(s, MAIN) and not self.shown(s, SETTINGS),
+        s.wait_until(lambda: not s.shown(MAIN) and not s.shown(SETTINGS),
                      what="both windows to leave the screen")
-        icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
+        icon = s.wait_until(s.tray_icon, what="the icon in the tray")
         s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]),
             "click", "--repeat", "2", "--delay", "120", "1")
-        s.wait_until(lambda: main in self.shown(s, MAIN), what="the main window back from the tray")
-        s.wait_until(lambda: settings in self.shown(s, SETTINGS), what="the settings window back with it")
-        self.assertEqual(self.wm_state(s, settings), "Normal")
+        s.wait_until(lambda: main in s.shown(MAIN), what="the main window back from the tray")
+        s.wait_until(lambda: settings in s.shown(SETTINGS), what="the settings window back with it")
+        self.assertEqual(s.wm_state(settings), "Normal")
         self.assertEqual(self.transient_for(s, settings), main)
-
-    @staticmethod
-    def wm_state(s, window):
-        out = s.x("xprop", "-id", str(window), "WM_STATE", check=False)
-        m = re.search(r"window state: (\w+)", out)
-        return m.group(1) if m else "Withdrawn"
 
 
 if __name__ == "__main__":

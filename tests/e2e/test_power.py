@@ -194,12 +194,8 @@ class TrayBalloonTest(nkharness.NkTestCase):
                "[time]\r\ncherez=0\r\n[zadacha]\r\ntimer=1\r\nproba=0\r\n")
         s = self.start(ini=ini, start_program=False)
         s.logind_refuse("PowerOff")
-        s._spawn("openbox", ["openbox", "--sm-disable"], env=s._env())
-        s.wait_until(lambda: "window id" in s.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                     what="the window manager")
-        s._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                            "--width", "100", "--heighttype", "pixel", "--height", "30"], env=s._env())
-        s.window("panel")
+        s.start_window_manager()
+        s.start_tray_host()
         s.start_program()
         s.wait_until(lambda: "Ошибка" in s.stdout(), what="the error line")
         balloon = s.wait_until(lambda: self.balloons(s), what="the tray balloon")[0]

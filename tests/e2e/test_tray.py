@@ -3,15 +3,12 @@ host (trayer, with openbox as the window manager that minimises), restore by a
 double click on the icon with the left or the middle button, not by a single
 click; and, with no tray host at all, the window that must stay reachable."""
 
-import re
 import time
 
 import nkharness
 
 TITLE = "Ноктавель"
 MINUTES_MODE = "[komp]\r\nedit=1\r\ndatatime=0\r\n"
-# A line of `xwininfo -tree` for a window of the program: size and absolute place.
-ICON_LINE = re.compile(r'"noktavel": \("noktavel" "noktavel"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
 START_IN_TRAY = "[komp]\r\nedit=1\r\ndatatime=0\r\ntray=1\r\nform=0\r\nt2=1\r\n"
 
 
@@ -19,83 +16,48 @@ class TrayTest(nkharness.NkTestCase):
 
     def session(self, ini, tray_host):
         s = self.start(ini=ini, start_program=False)
-        # Started through the session, so they are stopped with it.
-        s._spawn("openbox", ["openbox", "--sm-disable"], env=s._env())
-        s.wait_until(lambda: "window id" in s.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                     what="the window manager")
+        s.start_window_manager()
         if tray_host:
-            s._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                                "--widthtype", "pixel", "--width", "100",
-                                "--heighttype", "pixel", "--height", "30"], env=s._env())
-            s.window("panel")
+            s.start_tray_host()
         s.start_program()
         return s
 
-    @staticmethod
-    def visible(s, title, visible=True):
-        pattern = "^" + title + "$"
-        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", pattern]
-        return [int(w) for w in s.x(*argv, check=False).split()]
-
-    @staticmethod
-    def wm_state(s, window):
-        out = s.x("xprop", "-id", str(window), "WM_STATE", check=False)
-        for state in ("Normal", "Iconic", "Withdrawn"):
-            if "window state: " + state in out:
-                return state
-        return "Withdrawn"  # no WM_STATE at all: the window was hidden
-
-    def tray_icon(self, s):
-        """Where the program's icon sits in trayer's panel, (x, y) on the screen, or None.
-        The embedded icon window is found in the window tree: xdotool's search
-        does not reach into the panel."""
-        px, py, pw, ph = s.geometry(s.window("panel"))
-        tree = s.x("xwininfo", "-root", "-tree")
-        for line in tree.splitlines():
-            m = ICON_LINE.search(line)
-            if not m:
-                continue
-            width, height, x, y = (int(v) for v in m.groups())
-            if width > 1 and px <= x < px + pw and py <= y < py + ph:
-                return x + width // 2, y + height // 2
-        return None
-
     def double_click_icon_and_expect_window(self, s, window, button=1):
-        icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
+        icon = s.wait_until(s.tray_icon, what="the icon in the tray")
         s.shot(s.window("panel"), "tray")
         s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]),
             "click", "--repeat", "2", "--delay", "120", str(button))
-        s.wait_until(lambda: window in self.visible(s, TITLE), what="the window back from the tray")
-        self.assertEqual(self.wm_state(s, window), "Normal")
+        s.wait_until(lambda: window in s.shown(TITLE), what="the window back from the tray")
+        self.assertEqual(s.wm_state(window), "Normal")
         # The icon goes away with every restore.
-        s.wait_until(lambda: self.tray_icon(s) is None, what="the icon to leave the tray")
+        s.wait_until(lambda: s.tray_icon() is None, what="the icon to leave the tray")
         self.assertTrue(s.running())
 
     def test_minimise_goes_to_the_tray_and_a_double_click_brings_it_back(self):
         s = self.session(MINUTES_MODE, tray_host=True)
         window = s.window(TITLE)
-        self.assertIsNone(self.tray_icon(s))
+        self.assertIsNone(s.tray_icon())
         s.x("xdotool", "windowminimize", "--sync", str(window))
-        s.wait_until(lambda: self.wm_state(s, window) == "Withdrawn", what="the window to leave the screen")
-        self.assertEqual(self.visible(s, TITLE), [])
+        s.wait_until(lambda: s.wm_state(window) == "Withdrawn", what="the window to leave the screen")
+        self.assertEqual(s.shown(TITLE), [])
         self.double_click_icon_and_expect_window(s, window)
 
     def test_a_single_click_restores_nothing_and_a_middle_double_click_restores(self):
         s = self.session(MINUTES_MODE, tray_host=True)
         window = s.window(TITLE)
         s.x("xdotool", "windowminimize", "--sync", str(window))
-        s.wait_until(lambda: self.wm_state(s, window) == "Withdrawn", what="the window to leave the screen")
-        icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
+        s.wait_until(lambda: s.wm_state(window) == "Withdrawn", what="the window to leave the screen")
+        icon = s.wait_until(s.tray_icon, what="the icon in the tray")
         s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "1")
         # Longer than any double-click interval, so the next clicks start afresh.
         time.sleep(1.5)
-        self.assertEqual(self.visible(s, TITLE), [], "an XEmbed tray restores on a double click only")
+        self.assertEqual(s.shown(TITLE), [], "an XEmbed tray restores on a double click only")
         self.double_click_icon_and_expect_window(s, window, button=2)
 
     def test_start_in_the_tray_hides_the_window_and_the_icon_brings_it_back(self):
         s = self.session(START_IN_TRAY, tray_host=True)
         window = s.window(TITLE)
-        s.wait_until(lambda: window not in self.visible(s, TITLE), timeout=15,
+        s.wait_until(lambda: window not in s.shown(TITLE), timeout=15,
                      what="the start-up hide about a second after start")
         self.double_click_icon_and_expect_window(s, window)
 
@@ -103,10 +65,7 @@ class TrayTest(nkharness.NkTestCase):
         ini = START_IN_TRAY + "[time]\r\ncherez=1\r\n[zadacha]\r\ntimer=1\r\nproba=0\r\n"
         s = self.session(ini, tray_host=True)
         started = time.monotonic()
-        icon = s.wait_until(lambda: self.tray_icon(s), what="the icon in the tray")
-        before = s.mapped_windows()
-        s.x("xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "3")
-        s.wait_until(lambda: s.mapped_windows() - before, what="the tray menu")
+        s.open_tray_menu()
         s.key("Down", "Down", "Return")  # "Отмена действия", the menu's second item
         # Without the cancel the request would come 61 s after start.
         time.sleep(max(0.0, 66 - (time.monotonic() - started)))
@@ -118,16 +77,16 @@ class TrayTest(nkharness.NkTestCase):
         window = s.window(TITLE)
         # The start-up hide comes about one second after start; give it three.
         time.sleep(3)
-        self.assertIn(window, self.visible(s, TITLE), "hidden with nowhere to come back from")
+        self.assertIn(window, s.shown(TITLE), "hidden with nowhere to come back from")
 
         s.x("xdotool", "windowminimize", "--sync", str(window))
-        s.wait_until(lambda: self.wm_state(s, window) == "Iconic", what="the window minimised")
+        s.wait_until(lambda: s.wm_state(window) == "Iconic", what="the window minimised")
         time.sleep(1)
         # Still minimised on the taskbar, not withdrawn: the user can get it back.
-        self.assertEqual(self.wm_state(s, window), "Iconic")
+        self.assertEqual(s.wm_state(window), "Iconic")
         s.x("xdotool", "windowactivate", "--sync", str(window))
-        s.wait_until(lambda: window in self.visible(s, TITLE), what="the window restored")
-        self.assertEqual(self.wm_state(s, window), "Normal")
+        s.wait_until(lambda: window in s.shown(TITLE), what="the window restored")
+        self.assertEqual(s.wm_state(window), "Normal")
         self.assertTrue(s.running())
 
 

@@ -5,7 +5,6 @@ icon, and the test, as the host would on a click, calls the item's Activate.
 Such a tray reports no double click, so one activation must bring the window
 back."""
 
-import os
 import time
 
 import nkharness
@@ -16,7 +15,6 @@ WATCHER_PATH = "/StatusNotifierWatcher"
 ITEM_PATH = "/StatusNotifierItem"
 ITEM_IFACE = "org.kde.StatusNotifierItem"
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
-TEMPLATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
 MINUTES_MODE = "[komp]\r\nedit=1\r\ndatatime=0\r\n"
 START_IN_TRAY = "[komp]\r\nedit=1\r\ndatatime=0\r\ntray=1\r\nform=0\r\nt2=1\r\n"
 
@@ -24,16 +22,11 @@ START_IN_TRAY = "[komp]\r\nedit=1\r\ndatatime=0\r\ntray=1\r\nform=0\r\nt2=1\r\n"
 class StatusNotifierTrayTest(nkharness.NkTestCase):
 
     def session(self, ini, window_manager=False):
-        s = self.start(ini=ini, start_program=False)
-        s.session_mock(TEMPLATE)
-        # Qt chooses the kind of tray when it makes the icon, at start-up.
-        s.wait_until(lambda: s.session_call(WATCHER, WATCHER_PATH, "org.freedesktop.DBus.Properties", "Get",
-                                            WATCHER, "IsStatusNotifierHostRegistered").get("result") is True,
-                     timeout=20, what="the mock StatusNotifierWatcher")
+        # Qt chooses the kind of tray when it makes the icon, at start-up, so
+        # the watcher runs before the program.
+        s = self.start(ini=ini, start_program=False, session_mocks=["sni_watcher"])
         if window_manager:
-            s._spawn("openbox", ["openbox", "--sm-disable"], env=s._env())
-            s.wait_until(lambda: "window id" in s.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                         what="the window manager")
+            s.start_window_manager()
         s.start_program()
         return s
 

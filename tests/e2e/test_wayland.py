@@ -27,23 +27,6 @@ window.change_property(wm_state, wm_state, 32, [3, 0])  # IconicState, no icon w
 d.sync()
 """
 
-# A StatusNotifierWatcher with a registered host, as a Wayland desktop's panel
-# offers one on the session bus: python3-dbusmock records the items that register.
-_SNI_WATCHER = """
-import dbus
-BUS_NAME = "org.kde.StatusNotifierWatcher"
-MAIN_OBJ = "/StatusNotifierWatcher"
-MAIN_IFACE = "org.kde.StatusNotifierWatcher"
-SYSTEM_BUS = False
-
-def load(mock, parameters):
-    mock.AddMethods(MAIN_IFACE, [("RegisterStatusNotifierItem", "s", "", ""),
-                                 ("RegisterStatusNotifierHost", "s", "", "")])
-    mock.AddProperties(MAIN_IFACE, {"IsStatusNotifierHostRegistered": dbus.Boolean(True),
-                                    "ProtocolVersion": dbus.Int32(0),
-                                    "RegisteredStatusNotifierItems": dbus.Array([], signature="s")})
-"""
-
 # What a tray host does on the session bus: reads the watcher's registrations,
 # and clicks an item of a tray icon's exported menu by its label.
 _SNI_HOST = r"""
@@ -80,19 +63,6 @@ elif command == "click":
 """
 
 
-def read_ini(folder):
-    with open(os.path.join(folder, "fass.ini"), "rb") as f:
-        text = f.read().decode("utf-8")
-    keys, section = {}, None
-    for line in text.split("\r\n"):
-        if line.startswith("["):
-            section = line.strip("[]")
-        elif "=" in line:
-            key, _, value = line.partition("=")
-            keys[f"{section}/{key}"] = value
-    return keys
-
-
 class WaylandTest(nkharness.NkTestCase):
     session_class = nkharness.WestonSession
 
@@ -108,14 +78,6 @@ class WaylandTest(nkharness.NkTestCase):
         return "xcb"
 
     @staticmethod
-    def wm_state(s, window):
-        out = s.x("xprop", "-id", str(window), "WM_STATE", check=False)
-        for state in ("Normal", "Iconic", "Withdrawn"):
-            if "window state: " + state in out:
-                return state
-        return "Withdrawn"
-
-    @staticmethod
     def icon_in_panel(s, panel):
         """Whether the program's icon is embedded in trayer's panel: a window of
         the program, larger than a pixel, somewhere below the panel."""
@@ -128,10 +90,7 @@ class WaylandTest(nkharness.NkTestCase):
 
     def test_with_xwayland_the_window_is_an_x11_window_and_minimises_to_the_tray(self):
         s = self.start(ini=MINUTES_MODE, x_server="xwayland", start_program=False)
-        s._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                            "--widthtype", "pixel", "--width", "100",
-                            "--heighttype", "pixel", "--height", "30"], env=s._env())
-        panel = s.window("panel")
+        panel = s.start_tray_host()
         s.start_program()
 
         window = s.window(TITLE)  # found on XWayland's display: an X11 window
@@ -141,7 +100,7 @@ class WaylandTest(nkharness.NkTestCase):
 
         subprocess.run(["/usr/bin/python3", "-c", _ICONIFY, str(window)],
                        env=dict(os.environ, DISPLAY=s.display), check=True, timeout=20)
-        s.wait_until(lambda: self.wm_state(s, window) == "Withdrawn", what="the window to leave the screen")
+        s.wait_until(lambda: s.wm_state(window) == "Withdrawn", what="the window to leave the screen")
         self.assertEqual(s.x("xdotool", "search", "--onlyvisible", "--name", "^" + TITLE + "$", check=False), "")
         s.wait_until(lambda: self.icon_in_panel(s, panel), what="the icon in the tray")
         self.assertTrue(s.running())
@@ -174,12 +133,7 @@ class WaylandTest(nkharness.NkTestCase):
         return json.loads(r.stdout.decode())
 
     def native_session_with_a_tray(self, ini):
-        s = self.start(ini=ini, x_server=None, start_program=False)
-        template = os.path.join(s.dir, "sni_watcher.py")
-        with open(template, "w") as f:
-            f.write(_SNI_WATCHER)
-        s._spawn("sni-watcher", ["/usr/bin/python3", "-m", "dbusmock", "--template", template], env=s._env())
-        s.wait_until(lambda: self.sni_host(s, "items", check=False) == [], timeout=20, what="the tray's watcher")
+        s = self.start(ini=ini, x_server=None, start_program=False, session_mocks=["sni_watcher"])
         s.start_program()
         self.assertEqual(self.platform_of(s), "wayland")
         # The icon is shown from creation (tray=1), so it registers at once.
@@ -200,7 +154,7 @@ class WaylandTest(nkharness.NkTestCase):
         s, item = self.native_session_with_a_tray(START_IN_TRAY + "[size]\r\nleft=200\r\ntop=150\r\n")
         self.sni_host(s, "click", item, "Выход")
         self.assertEqual(s.wait_exit(15), 0)
-        keys = read_ini(s.folder)
+        keys = nkharness.read_ini(s.folder)
         self.assertEqual((keys["size/left"], keys["size/top"]), ("200", "150"))
 
     def test_a_wayland_session_with_an_x_server_places_the_window_where_it_was(self):
