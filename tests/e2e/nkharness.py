@@ -740,6 +740,17 @@ class NkTestCase(unittest.TestCase):
         self.addCleanup(self._dump_on_failure, s, self._problems())
         return s
 
+    def start_on_desktop(self, window_manager=True, tray_host=False, **kw):
+        """start() with a window manager and, if asked, an XEmbed tray running
+        before the program, which settles at start-up whether it has a tray."""
+        s = self.start(start_program=False, **kw)
+        if window_manager:
+            s.start_window_manager()
+        if tray_host:
+            s.start_tray_host()
+        s.start_program()
+        return s
+
     def _problems(self):
         result = getattr(getattr(self, "_outcome", None), "result", None)
         return len(result.failures) + len(result.errors) if result else 0

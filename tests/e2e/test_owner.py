@@ -22,12 +22,7 @@ START_IN_TRAY = MINUTES_MODE + "tray=1\r\nform=0\r\nt2=1\r\n"
 class OwnerTest(nkharness.NkTestCase):
 
     def session(self, ini, tray_host=True):
-        s = self.start(ini=ini, start_program=False)
-        s.start_window_manager()
-        if tray_host:
-            s.start_tray_host()
-        s.start_program()
-        return s
+        return self.start_on_desktop(ini=ini, tray_host=tray_host)
 
     @staticmethod
     def transient_for(s, window):

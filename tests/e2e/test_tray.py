@@ -15,12 +15,7 @@ START_IN_TRAY = "[komp]\r\nedit=1\r\ndatatime=0\r\ntray=1\r\nform=0\r\nt2=1\r\n"
 class TrayTest(nkharness.NkTestCase):
 
     def session(self, ini, tray_host):
-        s = self.start(ini=ini, start_program=False)
-        s.start_window_manager()
-        if tray_host:
-            s.start_tray_host()
-        s.start_program()
-        return s
+        return self.start_on_desktop(ini=ini, tray_host=tray_host)
 
     def double_click_icon_and_expect_window(self, s, window, button=1):
         icon = s.wait_until(s.tray_icon, what="the icon in the tray")

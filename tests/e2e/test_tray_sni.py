@@ -24,11 +24,7 @@ class StatusNotifierTrayTest(nkharness.NkTestCase):
     def session(self, ini, window_manager=False):
         # Qt chooses the kind of tray when it makes the icon, at start-up, so
         # the watcher runs before the program.
-        s = self.start(ini=ini, start_program=False, session_mocks=["sni_watcher"])
-        if window_manager:
-            s.start_window_manager()
-        s.start_program()
-        return s
+        return self.start_on_desktop(ini=ini, window_manager=window_manager, session_mocks=["sni_watcher"])
 
     @staticmethod
     def visible(s):
