@@ -159,6 +159,10 @@ private Q_SLOTS:
         makeFolder(folderMode, fileMode, iniBefore, "OLD");
         const QString path = folder() + QStringLiteral("/fass.ini");
         const ino_t inode = inodeOf(path);
+        // Held open, the old file keeps its inode, which a later temporary
+        // file could otherwise be given again once the old one is gone.
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
 
         const Run run = runChild({ QStringLiteral("ini"), path });
         if (written) {
