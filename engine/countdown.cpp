@@ -12,6 +12,22 @@ namespace {
 
 constexpr qint64 msPerDay = 24LL * 60 * 60 * 1000;
 
+// Ticks further apart than this mean the machine slept or the clock was set:
+// a second passed meanwhile is not made up, so a machine woken in the morning
+// does not act under the user's hands. Shorter gaps are held-up ticks (a busy
+// machine, the blocking update check), and a second they skipped still counts.
+constexpr qint64 lateTickLimitMs = 60 * 1000;
+
+// The clock-mode reminder comes when 123 whole seconds were left.
+constexpr qint64 reminderMs = 123 * 1000;
+
+// Milliseconds forward from one time of day to another, across midnight.
+qint64 msForward(const QTime &from, const QTime &to)
+{
+    const qint64 ms = from.msecsTo(to);
+    return ms < 0 ? ms + msPerDay : ms;
+}
+
 // Minutes × 60 in signed 32-bit arithmetic. A product that does not fit is
 // refused like a text that is not a number, instead of wrapping around.
 qint32 minutesToSeconds(const QString &text)
@@ -42,6 +58,8 @@ Countdown::Countdown(CountdownView &view, const CountdownGlobals &globals, const
 
 void Countdown::Button4Click()
 {
+    // A run starts afresh: a second passed before it is the next day's.
+    m_previousTick = QTime();
     if (m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
         m_g.tm = minutesToSeconds(m_view.edit1Text());
         m_view.setTimer1Enabled(true);
@@ -73,7 +91,8 @@ void Countdown::timer1Timer()
     // 2. The clock-mode reminder, from the remaining time the previous tick
     // stored. Comparing its text with "0:02:03" would only work with an
     // unpadded hour; 123 whole seconds is the same moment in every format.
-    if (m_g.napom && wholeSeconds(m_g.ttime) == 123)
+    // A tick that came late and stepped over that whole second reminds at once.
+    if (m_g.napom && (wholeSeconds(m_g.ttime) == 123 || lateTickSkippedReminderSecond()))
         showReminder();
 
     // 3. and 4. Minutes mode: act at zero, otherwise count one second.
@@ -92,10 +111,11 @@ void Countdown::timer1Timer()
     const QTime now = m_clock.currentTime();
     const QTime chosen = m_view.dateTimePicker1Time();
     const QTime chosenSecond(chosen.hour(), chosen.minute(), chosen.second());
-    if (m_timeFormat.format(now) == m_timeFormat.format(chosenSecond)) {
+    if (m_timeFormat.format(now) == m_timeFormat.format(chosenSecond) || lateTickPassed(now, chosenSecond)) {
         performAction();
         return;
     }
+    m_previousTick = now;
     qint64 remaining = now.msecsTo(chosenSecond);
     if (remaining < 0)
         remaining += msPerDay;
@@ -104,6 +124,34 @@ void Countdown::timer1Timer()
     const QString status = QStringLiteral("Выполнение через: ") + m_g.ss;
     m_view.setStatusText(status);
     m_view.setTrayHint(status);
+}
+
+// Whether the previous tick of this run came before moment and this one (now)
+// at or after it, the two less than a minute apart.
+bool Countdown::lateTickPassed(const QTime &now, const QTime &moment) const
+{
+    if (!m_previousTick.isValid())
+        return false;
+    const qint64 gap = msForward(m_previousTick, now);
+    const qint64 toMoment = msForward(m_previousTick, moment);
+    return gap < lateTickLimitMs && toMoment > 0 && toMoment <= gap;
+}
+
+// Whether the previous tick of this run had 123 whole seconds or more left
+// and this one, less than a minute later, has less: the moment the reminder
+// waits for passed between them. When the previous tick fell within the 123rd
+// second, the stored remaining time reminds in any case; this tick stores
+// less than 123 s, so the first tick after the reminder's pause does not
+// remind again.
+bool Countdown::lateTickSkippedReminderSecond() const
+{
+    if (!m_previousTick.isValid() || !m_view.dateTimePicker1Enabled())
+        return false;
+    const QTime now = m_clock.currentTime();
+    const QTime chosen = m_view.dateTimePicker1Time();
+    const QTime chosenSecond(chosen.hour(), chosen.minute(), chosen.second());
+    return msForward(m_previousTick, now) < lateTickLimitMs && msForward(m_previousTick, chosenSecond) >= reminderMs
+        && msForward(now, chosenSecond) < reminderMs;
 }
 
 void Countdown::cancel()

@@ -61,10 +61,15 @@ private:
     void cancel();
     void showReminder();
     void performAction();
+    bool lateTickPassed(const QTime &now, const QTime &moment) const;
+    bool lateTickSkippedReminderSecond() const;
 
     CountdownView &m_view;
     CountdownGlobals m_g;
     const Clock &m_clock;
     const TimeFormat &m_timeFormat;
     PowerRequests &m_power;
+    // The time of day of this run's last clock-mode tick; invalid before the
+    // first one. Lets a tick that came late still catch the second it skipped.
+    QTime m_previousTick;
 };

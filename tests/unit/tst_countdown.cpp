@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 class TestCountdown : public QObject
 {
     Q_OBJECT
@@ -403,6 +405,115 @@ private Q_SLOTS:
         countdown->Button4Click();
         QCOMPARE(runTicks(200), 131);
         QCOMPARE(view.remindersShown, 0);
+    }
+
+    // Two ticks of one run, the second held up: the previous one at
+    // "previous", this one at "now". A second stepped over by a gap under a
+    // minute still counts; a longer gap means sleep or a set clock.
+    void clockModeLateTick_data()
+    {
+        QTest::addColumn<QTime>("chosen");
+        QTest::addColumn<QTime>("previous");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("between"); // what the user did between the ticks
+        QTest::addColumn<bool>("acts");
+        QTest::addColumn<bool>("reminds");
+
+        const QTime seven(7, 0, 0);
+        QTest::newRow("held up 10 s across the chosen second: acts")
+            << seven << QTime(6, 59, 55, 300) << QTime(7, 0, 5, 300) << QString() << true << false;
+        QTest::newRow("the chosen second fell between two ticks a second apart: acts")
+            << seven << QTime(6, 59, 59, 999) << QTime(7, 0, 1, 0) << QString() << true << false;
+        QTest::newRow("a 59.999 s gap: acts")
+            << seven << QTime(6, 59, 30) << QTime(7, 0, 29, 999) << QString() << true << false;
+        QTest::newRow("a 60 s gap: waits for the next day")
+            << seven << QTime(6, 59, 30) << QTime(7, 0, 30) << QString() << false << false;
+        QTest::newRow("woken hours later: waits for the next day")
+            << seven << QTime(6, 59, 59, 500) << QTime(9, 12, 0) << QString() << false << false;
+        QTest::newRow("a gap ending 1 ms before the second: not early")
+            << seven << QTime(6, 59, 40) << QTime(6, 59, 59, 999) << QString() << false << false;
+        QTest::newRow("a second passed before the run started: waits for the next day")
+            << seven << QTime(7, 0, 10) << QTime(7, 0, 20) << QString() << false << false;
+        QTest::newRow("midnight chosen, ticks either side of it: acts")
+            << QTime(0, 0, 0) << QTime(23, 59, 55) << QTime(0, 0, 5) << QString() << true << false;
+        QTest::newRow("last second of the day, next tick after midnight: acts")
+            << QTime(23, 59, 59) << QTime(23, 59, 58, 500) << QTime(0, 0, 0, 500) << QString() << true << false;
+        QTest::newRow("across midnight, the chosen second still ahead: waits")
+            << QTime(0, 0, 30) << QTime(23, 59, 50) << QTime(0, 0, 10) << QString() << false << false;
+        // The previous tick belongs to the run: a start afresh after the
+        // chosen second means the next day, as before.
+        QTest::newRow("cancelled and started again between: waits for the next day")
+            << seven << QTime(6, 59, 50) << QTime(7, 0, 20) << u"cancel, start"_s << false << false;
+        QTest::newRow("started again while running: waits for the next day")
+            << seven << QTime(6, 59, 50) << QTime(7, 0, 20) << u"start"_s << false << false;
+
+        // The reminder's second: 123 whole seconds left.
+        const QTime ten(22, 0, 0);
+        QTest::newRow("held up 10 s across the reminder's second: reminds")
+            << ten << QTime(21, 57, 50) << QTime(21, 58, 0) << QString() << false << true;
+        QTest::newRow("reminder's second between ticks a second apart: reminds")
+            << ten << QTime(21, 57, 56) << QTime(21, 57, 57, 1) << QString() << false << true;
+        QTest::newRow("a 60 s gap across the reminder's second: no reminder")
+            << ten << QTime(21, 57, 30) << QTime(21, 58, 30) << QString() << false << false;
+        // That tick stores 123 s: the next one reminds, as always.
+        QTest::newRow("a late tick landing in the reminder's second: not yet")
+            << ten << QTime(21, 57, 50) << QTime(21, 57, 56, 500) << QString() << false << false;
+        QTest::newRow("reminder's second across midnight: reminds")
+            << QTime(0, 1, 0) << QTime(23, 58, 50) << QTime(23, 59, 0) << QString() << false << true;
+    }
+
+    void clockModeLateTick()
+    {
+        QFETCH(QTime, chosen);
+        QFETCH(QTime, previous);
+        QFETCH(QTime, now);
+        QFETCH(QString, between);
+        QFETCH(bool, acts);
+        QFETCH(bool, reminds);
+
+        napom = true;
+        view.edit1On = false;
+        view.pickerOn = true;
+        view.picker = chosen;
+        clock.now = previous;
+        countdown->Button4Click();
+        countdown->timer1Timer();
+        QVERIFY(power.calls.isEmpty());
+        QCOMPARE(view.remindersShown, 0);
+
+        if (between.startsWith(u"cancel"_s))
+            countdown->N4Click();
+        if (between.endsWith(u"start"_s))
+            countdown->Button4Click();
+        clock.now = now;
+        countdown->timer1Timer();
+        QCOMPARE(power.calls, acts ? QStringList{u"PowerOff"_s} : QStringList());
+        QCOMPARE(view.timer1, !acts && !reminds);
+        QCOMPARE(view.remindersShown, reminds ? 1 : 0);
+    }
+
+    // A tick held up across the reminder's second: the reminder comes at once
+    // and only once, and the action still comes within its own second.
+    void clockModeLateReminderComesOnceAndTheActionFollows()
+    {
+        napom = true;
+        view.edit1On = false;
+        view.pickerOn = true;
+        view.picker = QTime(22, 0, 0);
+        clock.now = QTime(21, 57, 50, 250); // 129.75 s left
+        countdown->Button4Click();
+        countdown->timer1Timer();
+        clock.now = QTime(21, 58, 0, 250); // held up across 123 s left
+        countdown->timer1Timer();
+        QCOMPARE(view.remindersShown, 1);
+        QVERIFY(!view.timer1);
+
+        clock.advance(61000); // the reminder's auto-continue
+        view.timer1 = true;
+        clock.advance(1000);
+        QCOMPARE(runTicks(100), 59); // 22:00:00.250 acts
+        QCOMPARE(view.remindersShown, 1);
+        QCOMPARE(power.calls, QStringList{u"PowerOff"_s});
     }
 
     void cancelledClockRunLeavesTheReminderForTheNextStart()
