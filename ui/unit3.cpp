@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <exception>
+
 namespace {
 
 QFont pixelFont(int pixels)
@@ -133,8 +135,9 @@ void TForm3::Show()
         activateWindow();
         return;
     }
-    // A failing FormShow leaves the window stalled, but it is shown all the
-    // same, after its error box.
+    // A failing FormShow is reported before the window appears, and the
+    // window still appears. A sound that cannot be opened is not such a
+    // failure: FormShow reports it itself, after the window is up.
     runGuarded([this] { FormShow(); });
     fitToTexts();
     show();
@@ -158,13 +161,31 @@ void TForm3::fitToTexts()
 void TForm3::FormShow()
 {
     // Opened by name at every showing, so a replaced file is the one played.
-    MediaPlayer1().open();
+    // A file that cannot be opened must not hold up the countdown: the count
+    // runs without sound, and the error is reported when the showing is done.
+    std::exception_ptr openError;
+    try {
+        MediaPlayer1().open();
+        m_openFailed = false;
+    } catch (const std::exception &) {
+        m_openFailed = true;
+        openError = std::current_exception();
+    }
     til = 60;
     Timer1->setEnabled(true);
-    if (zvuk)
+    if (zvuk && !m_openFailed)
         MediaPlayer1().play();
     if (Form2)
         setAlphaBlendValue(static_cast<SettingsWindowSettings *>(Form2)->trackBar1Position());
+    if (openError) {
+        // Later, not here: the showing comes from inside the countdown's tick,
+        // and the error box's own event loop would run further ticks inside
+        // that one before it has finished. Queued, the box comes after the
+        // tick, over the shown window, and the count runs on behind it.
+        QMetaObject::invokeMethod(
+            this, [openError] { runGuarded([&openError] { std::rethrow_exception(openError); }); },
+            Qt::QueuedConnection);
+    }
 }
 
 void TForm3::Timer1Timer()
@@ -177,8 +198,10 @@ void TForm3::Timer1Timer()
     // The 61st tick: nobody answered, so the countdown goes on.
     Form1->setTimer1Enabled(true);
     Timer1->setEnabled(false);
-    MediaPlayer1().stop();
-    MediaPlayer1().close();
+    if (!m_openFailed) {
+        MediaPlayer1().stop();
+        MediaPlayer1().close();
+    }
     close();
 }
 
@@ -187,7 +210,8 @@ void TForm3::Button1Click()
     Form1->setTimer1Enabled(true);
     Timer1->setEnabled(false);
     // Left open on purpose: the next showing's open closes it first.
-    MediaPlayer1().stop();
+    if (!m_openFailed)
+        MediaPlayer1().stop();
     close();
 }
 
@@ -200,8 +224,10 @@ void TForm3::Button2Click()
     close();
     Form1->setButton4Enabled(true);
     Form1->setTrayHint(CountdownTexts::idleTrayHint());
-    MediaPlayer1().stop();
-    MediaPlayer1().close();
+    if (!m_openFailed) {
+        MediaPlayer1().stop();
+        MediaPlayer1().close();
+    }
 }
 
 void TForm3::closeEvent(QCloseEvent *event)

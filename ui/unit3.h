@@ -25,8 +25,9 @@ public:
     void Button2Click(); // "Отменить"
 
     // Shows the window, running FormShow first; a failing FormShow is reported
-    // before the window appears, and the window still appears. A window already
-    // shown is only brought to the front.
+    // before the window appears, and the window still appears. A sound file
+    // that cannot be opened is reported after it appears, with the count
+    // running. A window already shown is only brought to the front.
     void Show();
 
     // The whole-window opacity as a byte, 0 transparent … 255 opaque; only the
@@ -50,4 +51,8 @@ private:
     SoundPlayer &MediaPlayer1() const;
     void setLabel2(const QString &text);
     void fitToTexts();
+
+    // This showing's open failed: there is no device to play, stop or close,
+    // and its error was reported once already.
+    bool m_openFailed = false;
 };

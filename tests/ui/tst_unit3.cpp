@@ -1,6 +1,6 @@
 // The reminder window with the real main window and countdown behind it: its
-// count, the auto-continue, both buttons, the stalled state when the sound
-// cannot be opened, and its opacity. Ticks are driven by calling the handlers.
+// count, the auto-continue, both buttons, the showing without its sound file,
+// and its opacity. Ticks are driven by calling the handlers.
 
 // The library headers come first: the global tm declared by app/globals.h
 // would hide struct tm from <locale>, which QTemporaryDir pulls in.
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "app/globals.h"
@@ -95,11 +96,23 @@ class SnapshotMessages final : public MessageBoxes
 {
 public:
     QStringList log;
-    void showError(const QString &message) override { log << message + u" | "_s + world(); }
+    // Runs while the box is up, as the user leaves it there: a modal box's
+    // event loop goes on delivering timer ticks.
+    std::function<void()> whileShown;
+    void showError(const QString &message) override
+    {
+        log << message + u" | "_s + world();
+        if (whileShown && !m_shown) {
+            m_shown = true;
+            whileShown();
+            m_shown = false;
+        }
+    }
     void showMessage(const QString &text) override { log << text; }
-};
 
-const QString noDevice = u"No MCI device open"_s;
+private:
+    bool m_shown = false;
+};
 
 QString tickText(int n)
 {
@@ -128,8 +141,10 @@ private Q_SLOTS:
     void secondShowingStartsWithThePreviousText_data();
     void secondShowingStartsWithThePreviousText();
     void closeFromOutsideOnlyHides();
-    void stalledWhenTheSoundCannotBeOpened_data();
-    void stalledWhenTheSoundCannotBeOpened();
+    void withoutTheSoundTheShowingCountsAndEnds_data();
+    void withoutTheSoundTheShowingCountsAndEnds();
+    void errorBoxLeftOpenDoesNotHoldTheCountdown();
+    void eachShowingReportsItsOwnOpenError();
     void opacityFromTheSliderAtEachShowing_data();
     void opacityFromTheSliderAtEachShowing();
     void countdownPausesAndResumesAroundTheReminder_data();
@@ -140,6 +155,9 @@ private:
     // reminder up, as the countdown does it.
     void bringReminderUp();
     void ticks(int n);
+    // One second of the program's timers: each that is on ticks, through its
+    // handler's error dispatch, as the real ones would.
+    void secondPasses();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakePlatform> m_fakes;
@@ -194,6 +212,16 @@ void TestUnit3::ticks(int n)
 {
     for (int i = 0; i < n; ++i)
         Form3->Timer1Timer();
+}
+
+void TestUnit3::secondPasses()
+{
+    // A timer switched on during this second first ticks in the next.
+    const bool countdownOn = Form1->timer1->enabled();
+    if (Form3->Timer1->enabled())
+        Q_EMIT Form3->Timer1->timeout();
+    if (countdownOn && Form1->timer1->enabled())
+        Q_EMIT Form1->timer1->timeout();
 }
 
 void TestUnit3::layoutAsWritten()
@@ -418,62 +446,102 @@ void TestUnit3::closeFromOutsideOnlyHides()
         (QStringList { u"stop | timer1=1 Timer1=0 shown=0 idle=0"_s, u"close | timer1=1 Timer1=0 shown=0 idle=0"_s }));
 }
 
-void TestUnit3::stalledWhenTheSoundCannotBeOpened_data()
+void TestUnit3::withoutTheSoundTheShowingCountsAndEnds_data()
 {
-    QTest::addColumn<int>("button");
-    QTest::addColumn<bool>("shownAfter");
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<int>("button"); // 0: left alone until the auto-continue
     QTest::addColumn<bool>("countdownOn");
     QTest::addColumn<bool>("idle");
-    // The countdown runs on while the window stays up, at every click.
-    QTest::newRow("Продолжить") << 1 << true << true << false;
-    // Steps up to the hint run, then the stop fails and the close never comes.
-    QTest::newRow("Отменить") << 2 << false << false << true;
+    QTest::newRow("left alone: continues by itself") << true << 0 << true << false;
+    QTest::newRow("left alone, sound off: the same") << false << 0 << true << false;
+    QTest::newRow("Продолжить") << true << 1 << true << false;
+    QTest::newRow("Отменить") << true << 2 << false << true;
 }
 
-void TestUnit3::stalledWhenTheSoundCannotBeOpened()
+void TestUnit3::withoutTheSoundTheShowingCountsAndEnds()
 {
+    QFETCH(bool, sound);
     QFETCH(int, button);
-    QFETCH(bool, shownAfter);
     QFETCH(bool, countdownOn);
     QFETCH(bool, idle);
 
+    zvuk = sound;
     m_player->openError = u"No such file or directory"_s;
     til = 7;
     Form2->setTrackBar1Position(90);
     Form3->setAlphaBlendValue(123);
     bringReminderUp();
 
-    // The box came first, with the window not yet on screen; then the window.
-    QCOMPARE(m_messages->log, QStringList { u"No such file or directory | timer1=0 Timer1=0 shown=0 idle=0"_s });
-    QVERIFY(Form3->isVisible());
-    // The rest of the showing did not run: no count, no sound, no new opacity.
-    QVERIFY(!Form3->Timer1->enabled());
-    QCOMPARE(til, 7);
-    QCOMPARE(m_player->log.size(), 1);
-    QCOMPARE(Form3->alphaBlendValue(), 123);
-    QCOMPARE(Form3->Label2->text(), u"State"_s);
+    // The box comes once the countdown's tick is over, over the shown window
+    // whose count already runs.
+    QTRY_COMPARE(m_messages->log, QStringList { u"No such file or directory | timer1=0 Timer1=1 shown=1 idle=0"_s });
+    QCOMPARE(til, 60);
+    QCOMPARE(Form3->alphaBlendValue(), 90);
+    QCOMPARE(m_player->log.size(), 1); // the open; nothing to play
 
-    m_messages->log.clear();
-    m_player->log.clear();
-    QPushButton *clicked = button == 1 ? Form3->Button1 : Form3->Button2;
-    clicked->click();
-    QCOMPARE(m_messages->log.size(), 1);
-    QVERIFY(m_messages->log.at(0).startsWith(noDevice + u" | "_s));
-    QCOMPARE(m_player->log.size(), 1);
-    QVERIFY(m_player->log.at(0).startsWith(u"stop"_s));
-    QCOMPARE(Form3->isVisible(), shownAfter);
+    if (button == 0) {
+        ticks(60);
+        QCOMPARE(Form3->Label2->text(), tickText(0));
+        QVERIFY(Form3->isVisible());
+        ticks(1);
+    } else {
+        ticks(10);
+        (button == 1 ? Form3->Button1 : Form3->Button2)->click();
+    }
+    QVERIFY(!Form3->isVisible());
+    QVERIFY(!Form3->Timer1->enabled());
     QCOMPARE(Form1->timer1->enabled(), countdownOn);
     QCOMPARE(mainWindowIdle(), idle);
-    QVERIFY(!Form3->Timer1->enabled());
+    // The device never opened is neither stopped nor closed: no further box.
+    QCOMPARE(m_player->log.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->log.size(), 1);
+}
 
-    if (shownAfter) {
-        // Every further click does the same.
-        clicked->click();
-        QCOMPARE(m_messages->log.size(), 2);
-        QVERIFY(Form3->isVisible());
-        // Nothing counts, so nothing ever continues or hides it.
-        QVERIFY(!Form3->Timer1->enabled());
+void TestUnit3::errorBoxLeftOpenDoesNotHoldTheCountdown()
+{
+    m_player->openError = u"No such file or directory"_s;
+    qint32 tmAtTheBox = -1;
+    int seconds = 0;
+    // Nobody answers the box; the minutes run out behind it.
+    m_messages->whileShown = [&] {
+        tmAtTheBox = tm;
+        for (; seconds < 300 && m_fakes->power->calls.isEmpty(); ++seconds)
+            secondPasses();
+    };
+    bringReminderUp();
+    QTRY_VERIFY(!m_fakes->power->calls.isEmpty());
+
+    QCOMPARE(tmAtTheBox, 119); // the tick that showed the reminder had ended
+    QCOMPARE(m_fakes->power->calls, QStringList { u"PowerOff"_s });
+    // 61 seconds of reminder, the 119 left, then the acting tick.
+    QCOMPARE(seconds, 61 + 119 + 1);
+    QVERIFY(!Form3->isVisible());
+    QCOMPARE(m_messages->log.size(), 1);
+}
+
+void TestUnit3::eachShowingReportsItsOwnOpenError()
+{
+    m_player->openError = u"No such file or directory"_s;
+    for (int showing = 1; showing <= 2; ++showing) {
+        m_player->log.clear();
+        Form3->Show();
+        QTRY_COMPARE(m_messages->log.size(), showing);
+        Form3->Button1->click();
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(m_player->log.size(), 1);
     }
+
+    // The file is back: the next showing plays it, and stops it again.
+    m_player->openError.clear();
+    m_player->log.clear();
+    Form3->Show();
+    Form3->Button1->click();
+    QCOMPARE(m_player->log.size(), 3);
+    QVERIFY(m_player->log.at(1).startsWith(u"play"_s));
+    QVERIFY(m_player->log.at(2).startsWith(u"stop"_s));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->log.size(), 2);
 }
 
 void TestUnit3::opacityFromTheSliderAtEachShowing_data()
