@@ -30,7 +30,9 @@ e2e tests may run in parallel):
     the session bus starts on demand, through a .service file.
     s.session_calls(template): the calls a session mock recorded, as logind_calls;
     s.notifications(): [(title, body), ...] shown through the mock notification daemon;
-    s.started(template): whether the bus started an activatable mock.
+    s.started(template): whether the bus started an activatable mock;
+    s.session_mock_call(template, method, *args): org.freedesktop.DBus.Mock on a session mock;
+    s.activatable_names(bus="session"|"system"): what that bus would start on demand.
   - s.folder: a temporary program folder with a COPY of the binary, ba.mp3 and the
     libnoktavel-*.so modules when the build has them beside the binary, and fass.ini when `ini` is given (str is written
     as UTF-8 exactly as given, bytes as they are). Pass extra_files={"name": bytes|str}
