@@ -10,7 +10,6 @@
 #include "ui/unit1.h"
 
 #include <QApplication>
-#include <QSystemTrayIcon>
 
 int main(int argc, char *argv[])
 {
@@ -32,11 +31,9 @@ int main(int argc, char *argv[])
     runGuarded([] { applyStyle(QStringLiteral("Luna")); });
 
     createWindows();
-    // A refused shut-down is told in the tray icon's balloon where the desktop
-    // has no notification service.
-    setPowerBalloon([](const QString &title, const QString &text) {
-        Form1->TrayIcon1->showMessage(title, text, QSystemTrayIcon::Warning);
-    });
+    // A refused shut-down is told in the tray icon's balloon, or a message
+    // window, where the desktop has no notification service.
+    setPowerBalloon([](const QString &title, const QString &text) { Form1->showBalloon(title, text); });
     Form1->show();
     const int result = QApplication::exec();
     setPowerBalloon({});

@@ -29,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.sax.saxutils import escape as xml_escape
 
 from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
@@ -46,6 +47,23 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 <busconfig>
   <type>system</type>
   <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+# dbus-daemon --session would also start the machine's own services (from
+# /usr/share/dbus-1/services, whatever XDG_DATA_DIRS says): this session bus
+# knows only its own, empty, folder.
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <servicedir>{services}</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -79,14 +97,22 @@ class Rig:
         # user's, whose session manager would really power the machine off.
         services = os.path.join(self.tmp, "services")
         os.makedirs(services)
-        session = subprocess.Popen(["dbus-daemon", "--session", "--print-address=1", "--nofork"],
-                                   stdout=subprocess.PIPE, text=True,
-                                   env=dict(os.environ, XDG_DATA_DIRS=services, XDG_DATA_HOME=services))
+        session_config = os.path.join(self.tmp, "session-bus.conf")
+        with open(session_config, "w") as f:
+            f.write(SESSION_BUS_CONFIG.format(services=xml_escape(services)))
+        session = subprocess.Popen(["dbus-daemon", f"--config-file={session_config}", "--print-address=1",
+                                    "--nofork"], stdout=subprocess.PIPE, text=True)
         self.procs.append(session)
         self.session_bus = session.stdout.readline().strip()
         for address in (self.bus, self.session_bus):
             if not address.startswith("unix:") or "/run/dbus/" in address or "/run/user/" in address:
                 sys.exit(f"refusing to run: {address!r} is not a private bus")
+        activatable = subprocess.run(["dbus-send", f"--bus={self.session_bus}", "--print-reply",
+                                      "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus.ListActivatableNames"],
+                                     capture_output=True, text=True).stdout
+        if activatable.count('string "') != 1:
+            sys.exit(f"refusing to run: the private session bus would start other services:\n{activatable}")
         self.env = dict(os.environ, DISPLAY=self.display, DBUS_SYSTEM_BUS_ADDRESS=self.bus,
                         DBUS_SESSION_BUS_ADDRESS=self.session_bus, XDG_RUNTIME_DIR=self.tmp,
                         QT_QPA_PLATFORM="xcb")

@@ -7,6 +7,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QVariantMap>
 
+#include <limits>
+
 void notifyDesktop(const QDBusConnection &session, const QString &title, const QString &body, QObject *context)
 {
     if (!session.isConnected()) {
@@ -21,7 +23,13 @@ void notifyDesktop(const QDBusConnection &session, const QString &title, const Q
     // demand, so this call may start one.
     call << title << uint(0) << QStringLiteral("noktavel") << title << body << QStringList() << QVariantMap()
          << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(session.asyncCall(call), context);
+    // One report per refusal: the call waits for the service's answer however
+    // long it takes (libdbus's INT_MAX is "no timeout"), since a busy service
+    // may still show the notification after D-Bus's usual 25 s. Every error
+    // reply then means nothing was shown (no such service, its start failed,
+    // it left the bus without answering, our bus went away), and only then
+    // does the tray show the text instead.
+    auto *watcher = new QDBusPendingCallWatcher(session.asyncCall(call, std::numeric_limits<int>::max()), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [title, body](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (w->isError())

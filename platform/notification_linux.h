@@ -6,7 +6,9 @@ class QDBusConnection;
 class QObject;
 
 // Shows one desktop notification through org.freedesktop.Notifications on the
-// session bus, without waiting for it. Where no notification service answers
-// (or there is no session bus), the tray balloon of platform/power_balloon.h
-// shows the text instead. `context` owns the pending call.
+// session bus, without waiting for it. Where the service answers with an
+// error (there is none, it could not start, it left without answering) or
+// there is no session bus, platform/power_balloon.h shows the text instead; a
+// service that answers late is waited for, so the user never gets both.
+// `context` owns the pending call.
 void notifyDesktop(const QDBusConnection &session, const QString &title, const QString &body, QObject *context);

@@ -25,12 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimeEdit>
+#include <QTimer>
 
 namespace {
 
@@ -81,6 +83,9 @@ QWidget *xembedTrayIconWindow()
     }
     return nullptr;
 }
+
+// How long a balloon stays, Qt's own default.
+constexpr int balloonMsecs = 10000;
 
 // Shows a modeless window, or brings it to the front when it is already shown.
 void bringToFront(QWidget *window)
@@ -243,6 +248,13 @@ TForm1::TForm1(QWidget *parent)
     connect(N9, &QAction::triggered, this, guarded([this] { N9Click(); }));
     connect(N10, &QAction::triggered, this, guarded([this] { N10Click(); }));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayIcon1Activated);
+    // Qt tells of a balloon's end only when it is clicked; it closes by itself
+    // after its time, which this timer follows.
+    m_balloonTimer = new QTimer(this);
+    m_balloonTimer->setSingleShot(true);
+    m_balloonTimer->setInterval(balloonMsecs);
+    connect(m_balloonTimer, &QTimer::timeout, this, &TForm1::balloonGone);
+    connect(TrayIcon1, &QSystemTrayIcon::messageClicked, this, &TForm1::balloonGone);
 
     // Enabled at creation, unlike timer1; the load switches it off unless the
     // window is to hide itself after start-up.
@@ -334,6 +346,53 @@ void TForm1::restoreFromTray()
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+void TForm1::showBalloon(const QString &title, const QString &text)
+{
+    if (!trayAvailable()) {
+        showMessageWindow(title, text);
+        return;
+    }
+    // QSystemTrayIcon shows no balloon while the icon is hidden, and the icon
+    // is hidden whenever the window is on screen.
+    const bool shownNow = !TrayIcon1->isVisible();
+    TrayIcon1->show();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Without Qt's XEmbed window the icon is a StatusNotifierItem, whose
+    // balloon Qt sends to the very notification service that just failed.
+    if (!xembedTrayIconWindow()) {
+        if (shownNow)
+            TrayIcon1->hide();
+        showMessageWindow(title, text);
+        return;
+    }
+#endif
+    m_iconForBalloon = m_iconForBalloon || shownNow;
+    TrayIcon1->showMessage(title, text, QSystemTrayIcon::Warning, balloonMsecs);
+    m_balloonTimer->start();
+}
+
+void TForm1::showMessageWindow(const QString &title, const QString &text)
+{
+    // Not exec(): a modal loop would hold the countdown and the windows up.
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    // The text may quote other programs' names and reasons: never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+void TForm1::balloonGone()
+{
+    m_balloonTimer->stop();
+    if (!m_iconForBalloon)
+        return;
+    m_iconForBalloon = false;
+    // Meanwhile the window may have gone to the tray, which needs the icon.
+    if (isVisible())
+        TrayIcon1->hide();
 }
 
 void TForm1::TrayIcon1DblClick()

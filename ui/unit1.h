@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimeEdit;
+class QTimer;
 class Timer;
 
 // A picture stretched to fill its box, proportions not kept; transparent parts
@@ -87,6 +88,12 @@ public:
     void Image2Click();
     void Image3Click();
     void Image4Click();
+
+    // Tells a refusal the desktop's notification service did not: in the tray
+    // icon's balloon, the icon shown for it while the window is on screen and
+    // hidden again once the balloon is gone; where no tray can show a balloon,
+    // in a message window that leaves the program running.
+    void showBalloon(const QString &title, const QString &text);
 
     // Whether a tray host is there to take the icon. Asked afresh each time:
     // a panel that starts after the program must still be found.
@@ -166,6 +173,8 @@ protected:
 
 private:
     void restoreFromTray();
+    void showMessageWindow(const QString &title, const QString &text);
+    void balloonGone();
 
     std::unique_ptr<Countdown> m_countdown;
     QString m_memo3;
@@ -173,4 +182,7 @@ private:
     int m_loadedTop = 0;
     // Qt's own window that shows the icon in an XEmbed tray, once seen.
     QPointer<QWidget> m_trayIconWindow;
+    // The icon is on screen only for a balloon, and goes when it does.
+    bool m_iconForBalloon = false;
+    QTimer *m_balloonTimer = nullptr;
 };

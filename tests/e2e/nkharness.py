@@ -30,7 +30,9 @@ e2e tests may run in parallel):
     the session bus starts on demand, through a .service file.
     s.session_calls(template): the calls a session mock recorded, as logind_calls;
     s.notifications(): [(title, body), ...] shown through the mock notification daemon;
-    s.started(template): whether the bus started an activatable mock.
+    s.started(template): whether the bus started an activatable mock;
+    s.session_mock_call(template, method, *args): org.freedesktop.DBus.Mock on a session mock;
+    s.activatable_names(bus="session"|"system"): what that bus would start on demand.
   - s.folder: a temporary program folder with a COPY of the binary, ba.mp3 and the
     libnoktavel-*.so modules when the build has them beside the binary, and fass.ini when `ini` is given (str is written
     as UTF-8 exactly as given, bytes as they are). Pass extra_files={"name": bytes|str}
@@ -60,6 +62,7 @@ import sys
 import tempfile
 import time
 import unittest
+from xml.sax.saxutils import escape as xml_escape
 
 BINARY = None  # set by main() from argv[1]
 
@@ -114,6 +117,24 @@ _SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bu
     <allow eavesdrop="true"/>
     <allow own="*"/>
     <allow user="*"/>
+  </policy>
+</busconfig>
+"""
+
+# dbus-daemon --session also reads the machine's own service folders
+# (<standard_session_servicedirs/>), whatever XDG_DATA_DIRS says: a session
+# bus of its own names the session's folder as its only one.
+_SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
   </policy>
 </busconfig>
 """
@@ -276,15 +297,16 @@ class Session:
 
     def _start_bus(self, kind):
         argv = ["dbus-daemon", "--nofork", "--print-address=1"]
-        if kind == "system":
-            config = os.path.join(self.dir, "system-bus.conf")
-            with open(config, "w") as f:
+        config = os.path.join(self.dir, f"{kind}-bus.conf")
+        with open(config, "w") as f:
+            if kind == "system":
                 f.write(_SYSTEM_BUS_CONFIG)
-            argv.append("--config-file=" + config)
-        else:
-            argv.append("--session")
-        # The session bus starts services from the session's folder only: none of
-        # the machine's own can come up on it.
+            else:
+                # The session bus starts services from the session's folder only:
+                # none of the machine's own can come up on it.
+                f.write(_SESSION_BUS_CONFIG.format(services=xml_escape(self.service_folder())))
+        argv.append("--config-file=" + config)
+        # What activated services inherit.
         env = dict(os.environ, XDG_DATA_DIRS=self.services, XDG_DATA_HOME=self.services, HOME=self.home)
         for var in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE"):
             env.pop(var, None)
@@ -319,8 +341,12 @@ class Session:
                 raise HarnessError(f"refusing to run: {var} is not the session's own bus")
         return env
 
+    def service_folder(self):
+        """The one folder the session bus starts services from."""
+        return os.path.join(self.services, "dbus-1", "services")
+
     def _write_services(self, activatable):
-        folder = os.path.join(self.services, "dbus-1", "services")
+        folder = self.service_folder()
         os.makedirs(folder)
         for template in activatable:
             name, _ = SESSION_MOCKS[template]
@@ -351,6 +377,11 @@ class Session:
         self.wait_until(lambda: self._mock_client(name, path, MOCK_IFACE, "GetCalls", [], check=False,
                                                   address=self.session_bus).get("result") is not None,
                         timeout=20, what=f"the mock {template} on the private session bus")
+
+    def session_mock_call(self, template, method, *args):
+        """Calls a method of org.freedesktop.DBus.Mock on a session mock."""
+        name, path = SESSION_MOCKS[template]
+        return self._mock_client(name, path, MOCK_IFACE, method, list(args), address=self.session_bus)
 
     def session_calls(self, template):
         """Calls the session mock recorded, as [[method, [args...]], ...]; [] while it does not run."""
@@ -527,6 +558,15 @@ class Session:
         reply dict: {"result": ...} or {"error": ..., "message": ...}, {} when the
         client itself failed."""
         return self._mock_client(name, path, iface, method, list(args), check=False, address=self.session_bus)
+
+    def activatable_names(self, bus="session"):
+        """The names the private bus (session or system) would start on demand."""
+        reply = self._mock_client("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "ListActivatableNames", [], check=False,
+                                  address=self.session_bus if bus == "session" else self.system_bus)
+        if "result" not in reply:
+            raise HarnessError(f"ListActivatableNames on the {bus} bus failed: {reply}")
+        return reply["result"]
 
     def session_names(self):
         """The names on the private session bus."""

@@ -1,9 +1,17 @@
 """The real program under Xvfb asks for the chosen power action: through the
 desktop's session manager where one runs, else through the mock logind."""
 
+import json
+import os
+import subprocess
 import time
 
 import nkharness
+
+ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+# How long the slow notification service takes to answer, in seconds: more
+# than D-Bus's usual 25 s.
+SLOW_NOTIFY = 28
 
 # Client rectangles of the main window's controls.
 EDIT1 = (8 + 20, 8 + 10)
@@ -174,28 +182,57 @@ class DesktopStoriesTest(nkharness.NkTestCase):
 
 
 class TrayBalloonTest(nkharness.NkTestCase):
-    """Where the desktop has no notification service, a refusal shows in the
-    tray icon's balloon."""
+    """Where the desktop shows no notification, a refusal shows in the tray
+    icon's balloon, or in a message window where there is no tray."""
 
     def balloons(self, s):
         # The balloon is a window of the program's own, wider than a tray icon
-        # and not the (hidden) main window.
+        # and titled otherwise than the program's windows.
         found = []
         out = s.x("xdotool", "search", "--onlyvisible", "--classname", "noktavel", check=False)
         for w in out.split():
             name = s.x("xdotool", "getwindowname", w, check=False).strip()
-            if name != "Ноктавель" and s.geometry(int(w))[2] > 100:
+            try:
+                wide = s.geometry(int(w))[2] > 100
+            except nkharness.HarnessError:
+                continue  # gone meanwhile
+            if name != "Ноктавель" and wide:
                 found.append(int(w))
         return found
 
-    def test_refusal_without_notification_service_shows_the_balloon(self):
+    def start_in_the_tray_counting_zero(self, **kw):
         # Start in the tray, count down from 0 minutes by itself, shut down.
         ini = ("[komp]\r\nedit=1\r\ndatatime=0\r\ntray=1\r\nform=0\r\nt2=1\r\n"
                "[time]\r\ncherez=0\r\n[zadacha]\r\ntimer=1\r\nproba=0\r\n")
-        s = self.start(ini=ini, start_program=False)
+        s = self.start(ini=ini, start_program=False, **kw)
         s.logind_refuse("PowerOff")
         s.start_window_manager()
         s.start_tray_host()
+        return s
+
+    def refuse_with_the_window_on_screen(self, tray_host, accessible=False):
+        s = self.start(ini=settings(0), start_program=False)
+        s.logind_refuse("PowerOff")
+        s.start_window_manager()
+        if tray_host:
+            s.start_tray_host()
+        env = {}
+        if accessible:
+            s._spawn("a11y-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=s._env())
+            s.wait_until(lambda: "result" in s.session_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                            "GetAddress"),
+                         timeout=20, what="the accessibility bus")
+            env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+        s.start_program(env=env)
+        w = s.window("Ноктавель")
+        s.click(w, *EDIT1)
+        s.type_text("0")
+        s.click(w, *BUTTON4)
+        s.wait_until(lambda: "Ошибка" in s.stdout(), what="the error line")
+        return s, w
+
+    def test_refusal_without_notification_service_shows_the_balloon(self):
+        s = self.start_in_the_tray_counting_zero()
         s.start_program()
         s.wait_until(lambda: "Ошибка" in s.stdout(), what="the error line")
         balloon = s.wait_until(lambda: self.balloons(s), what="the tray balloon")[0]
@@ -203,6 +240,73 @@ class TrayBalloonTest(nkharness.NkTestCase):
         self.assertEqual(s.stdout(), "Ошибка\n")
         self.assertEqual(s.logind_calls(), [["PowerOff", [False]]])
         self.assertTrue(s.running())
+
+    def test_refusal_with_the_window_on_screen_shows_the_icon_for_its_balloon(self):
+        s, w = self.refuse_with_the_window_on_screen(tray_host=True)
+        balloon = s.wait_until(lambda: self.balloons(s), what="the tray balloon")[0]
+        s.shot(balloon, "balloon")
+        self.assertIsNotNone(s.tray_icon(), "a balloon needs its icon in the tray")
+        # The balloon closes by itself after about 10 s; the icon, shown only
+        # for it, goes with it, and the window stays where it was.
+        s.wait_until(lambda: not self.balloons(s) and s.tray_icon() is None, timeout=30,
+                     what="the balloon and its icon to go")
+        self.assertIn(w, s.shown("Ноктавель"))
+        self.assertEqual(s.stdout(), "Ошибка\n")
+        self.assertTrue(s.running())
+
+    def test_refusal_without_a_tray_shows_a_message_window_and_the_program_goes_on(self):
+        s, w = self.refuse_with_the_window_on_screen(tray_host=False, accessible=True)
+        boxes = s.wait_until(lambda: set(s.shown("Ноктавель")) - {w}, what="the message window")
+        s.shot(next(iter(boxes)), "message")
+
+        def texts():
+            tree = subprocess.run(["/usr/bin/python3", ATSPI_TREE, "noktavel"], env=s._env(),
+                                  capture_output=True, timeout=60)
+            return [n["name"] for n in json.loads(tree.stdout.decode() or "[]") if n["showing"]]
+        refusal = s.wait_until(
+            lambda: [t for t in texts() if t.startswith("Не удалось выключить компьютер")], timeout=20,
+            what="the refusal's text in the message window")
+        self.assertEqual(len(refusal), 1, refusal)
+
+        # Not a modal loop: the main window still takes the user's clicks,
+        # and a second refusal gets a window of its own. (The message window
+        # opens over the main window: moved aside first.)
+        s.x("xdotool", "windowmove", "--sync", str(next(iter(boxes))), "600", "500")
+        s.open_menu(w, 160, 40)  # the window's context menu, on an empty spot
+        s.key("Down", "Down", "Return")  # "Отмена действия" enables the start button again
+        s.click(w, *BUTTON4)
+        s.wait_until(lambda: len(s.logind_calls("PowerOff")) == 2, what="the second request")
+        s.wait_until(lambda: len(set(s.shown("Ноктавель")) - {w}) == 2, what="the second message window")
+        self.assertEqual(s.stdout(), "Ошибка\nОшибка\n")
+        self.assertTrue(s.running())
+
+    def test_a_slow_notification_service_is_waited_for_and_no_balloon_comes_too(self):
+        s = self.start_in_the_tray_counting_zero(session_mocks=["notification_daemon"])
+        # The service shows the notification, but answers only after D-Bus's
+        # usual 25 s timeout.
+        s.session_mock_call("notification_daemon", "AddMethod", "org.freedesktop.Notifications", "Notify",
+                            "susssasa{sv}i", "u", "import time\ntime.sleep(SLOW)\nret = dbus.UInt32(1)"
+                            .replace("SLOW", str(SLOW_NOTIFY)))
+        s.start_program()
+        s.wait_until(lambda: "Ошибка" in s.stdout(), what="the error line")
+        # Until a little after the answer: a balloon after a timeout would show
+        # within this time and stay for 10 s.
+        deadline = time.monotonic() + SLOW_NOTIFY + 4
+        while time.monotonic() < deadline:
+            self.assertEqual(self.balloons(s), [], "a balloon besides the notification")
+            time.sleep(0.5)
+        self.assertEqual(len(s.notifications()), 1)
+        self.assertEqual(s.stdout(), "Ошибка\n")
+        self.assertTrue(s.running())
+
+
+class PrivateBusTest(nkharness.NkTestCase):
+    def test_the_buses_start_only_the_sessions_own_services(self):
+        # The machine's own services (an accessibility bus, a desktop's
+        # shut-down helper) must never come up on a test's bus.
+        s = self.start(start_program=False, activatable=["kde_shutdown"])
+        self.assertEqual(sorted(s.activatable_names("session")), ["org.freedesktop.DBus", "org.kde.Shutdown"])
+        self.assertEqual(s.activatable_names("system"), ["org.freedesktop.DBus"])
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSignalSpy>
@@ -605,6 +606,66 @@ private Q_SLOTS:
         host = true;
         Form1->setWindowState(Qt::WindowMinimized);
         QVERIFY(Form1->isHidden());
+    }
+
+    void aRefusalIsShownWhereTheUserSeesIt_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("tray"); // "xembed", "status notifier" or "none"
+        QTest::addColumn<bool>("minimiseMeanwhile");
+        QTest::addColumn<bool>("balloon"); // else a message window
+        QTest::addColumn<bool>("iconAfter");
+        const QString noFile;
+        QTest::newRow("window on screen: the icon comes for the balloon and goes with it")
+            << noFile << u"xembed"_s << false << true << false;
+        QTest::newRow("icon shown by the settings: it stays")
+            << u"[komp]\r\ntray=1\r\n"_s << u"xembed"_s << false << true << true;
+        QTest::newRow("window gone to the tray meanwhile: the icon stays")
+            << noFile << u"xembed"_s << true << true << true;
+        QTest::newRow("no tray host: a message window") << noFile << u"none"_s << false << false << false;
+        // Qt would send that balloon to the notification service that failed.
+        QTest::newRow("StatusNotifierItem tray: a message window")
+            << noFile << u"status notifier"_s << false << false << false;
+    }
+    void aRefusalIsShownWhereTheUserSeesIt()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, tray);
+        QFETCH(bool, minimiseMeanwhile);
+        QFETCH(bool, balloon);
+        QFETCH(bool, iconAfter);
+        start(ini.isEmpty() ? std::nullopt : std::optional<QString>(ini), tray != u"none"_s);
+        std::optional<XEmbedIconWindow> iconWindow;
+        if (tray == u"xembed"_s)
+            iconWindow.emplace();
+        const bool iconBefore = Form1->TrayIcon1->isVisible();
+
+        // Other programs' names may come in the text: never read as markup.
+        const QString text = u"Не удалось выключить компьютер: <b>Backup</b>"_s;
+        Form1->showBalloon(u"Ноктавель"_s, text);
+        QList<QMessageBox *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                boxes << box;
+        }
+        if (balloon) {
+            QVERIFY(boxes.isEmpty());
+            QVERIFY(Form1->TrayIcon1->isVisible());
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0]->text(), text);
+            QCOMPARE(boxes[0]->textFormat(), Qt::PlainText);
+            QCOMPARE(boxes[0]->windowModality(), Qt::NonModal);
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+            QCOMPARE(Form1->TrayIcon1->isVisible(), iconBefore);
+        }
+        if (minimiseMeanwhile) {
+            Form1->setWindowState(Qt::WindowMinimized);
+            QVERIFY(Form1->isHidden());
+        }
+        Q_EMIT Form1->TrayIcon1->messageClicked();
+        QCOMPARE(Form1->TrayIcon1->isVisible(), iconAfter);
+        QCOMPARE(Form1->isVisible(), !minimiseMeanwhile);
     }
 
     void startUpVisibility_data()
