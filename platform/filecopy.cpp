@@ -95,8 +95,7 @@ bool writeInPlace(const QString &target, const QByteArray &bytes)
 
     if (newSize > oldSize) {
         // The tail goes beyond the old end: writing it first touches no old byte.
-        if (!reserve(out, oldSize, newSize)
-            || !writeAt(out, oldSize, bytes.constData() + oldSize, newSize - oldSize)) {
+        if (!reserve(out, oldSize, newSize) || !writeAt(out, oldSize, bytes.constData() + oldSize, newSize - oldSize)) {
             out.resize(oldSize);
             return false;
         }
@@ -107,8 +106,8 @@ bool writeInPlace(const QString &target, const QByteArray &bytes)
     qint64 from = 0;
     while (from < common && old.at(from) == bytes.at(from))
         ++from;
-    if (writeAt(out, from, bytes.constData() + from, common - from)
-        && (newSize >= oldSize || out.resize(newSize)) && flushedToDisk(out))
+    if (writeAt(out, from, bytes.constData() + from, common - from) && (newSize >= oldSize || out.resize(newSize))
+        && flushedToDisk(out))
         return true;
 
     writeAt(out, from, old.constData() + from, oldSize - from);

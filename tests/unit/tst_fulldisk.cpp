@@ -96,6 +96,7 @@ bool dropCapabilities()
 }
 
 // The child: <kind> <readOnlyFolder> <oldSize> <newSize> <free> <mount point> <report folder>.
+// The kind "probe" only mounts the disk.
 int childMain(const QStringList &args)
 {
     const QString kind = args.value(0);
@@ -108,6 +109,8 @@ int childMain(const QStringList &args)
     const QByteArray size = "size=" + QByteArray::number(diskSize);
     if (::mount("noktavel-test", QFile::encodeName(mnt).constData(), "tmpfs", 0, size.constData()) != 0)
         return setUpFailed("mount tmpfs");
+    if (kind == QLatin1String("probe"))
+        return 0;
     const QString folder = mnt + QStringLiteral("/program");
     const QString ini = folder + QStringLiteral("/fass.ini");
     const QString ba = folder + QStringLiteral("/ba.mp3");
@@ -131,8 +134,8 @@ int childMain(const QStringList &args)
     ::close(fd);
     const qint64 before = freeBytes(mnt);
     if (before != room) {
-        std::printf("the disk has %lld bytes free, not %lld\n", static_cast<long long>(before),
-            static_cast<long long>(room));
+        std::printf(
+            "the disk has %lld bytes free, not %lld\n", static_cast<long long>(before), static_cast<long long>(room));
         return cannotSetUp;
     }
 
@@ -161,9 +164,10 @@ int childMain(const QStringList &args)
         ok = copyFileReplacing(report + QStringLiteral("/new.mp3"), ba);
     }
 
-    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-        QDir::Name);
-    const bool reported = writeFile(report + QStringLiteral("/result"), readAll(kind == QLatin1String("ini") ? ini : ba))
+    const QStringList entries
+        = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    const bool reported
+        = writeFile(report + QStringLiteral("/result"), readAll(kind == QLatin1String("ini") ? ini : ba))
         && writeFile(report + QStringLiteral("/message"), message.toUtf8())
         && writeFile(report + QStringLiteral("/entries"), entries.join(u'\n').toUtf8())
         && writeFile(report + QStringLiteral("/free"), QByteArray::number(freeBytes(mnt)));
@@ -181,8 +185,46 @@ class TestFullDisk : public QObject
     QTemporaryDir m_dir;
     int m_case = 0;
 
+    struct Run
+    {
+        bool started = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int exitCode = -1;
+        QString output;
+    };
+
+    // This binary's child in a user and mount namespace of its own.
+    static Run runInNamespace(const QStringList &args)
+    {
+        QProcess p;
+        p.setProgram(QStringLiteral("unshare"));
+        p.setArguments(
+            QStringList { QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                QCoreApplication::applicationFilePath(), QStringLiteral("--child") }
+            + args);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start();
+        if (!p.waitForStarted(30000))
+            return {};
+        if (!p.waitForFinished(60000))
+            p.kill();
+        p.waitForFinished(5000);
+        return { true, p.exitStatus(), p.exitCode(), QString::fromLocal8Bit(p.readAll()).trimmed() };
+    }
+
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString mnt = m_dir.filePath(QStringLiteral("probe"));
+        QVERIFY(QDir().mkpath(mnt));
+        const Run probe = runInNamespace({ QStringLiteral("probe"), QStringLiteral("0"), QStringLiteral("0"),
+            QStringLiteral("0"), QStringLiteral("0"), mnt, m_dir.path() });
+        if (!probe.started || probe.status != QProcess::NormalExit || probe.exitCode != 0)
+            QSKIP(qPrintable(QStringLiteral("No tmpfs of the test's own can be mounted here: it needs unshare and "
+                                            "user and mount namespaces (")
+                + (probe.started ? probe.output : QStringLiteral("unshare cannot be run")) + u')'));
+    }
 
     void write_data()
     {
@@ -196,12 +238,14 @@ private Q_SLOTS:
         const QString ini = QStringLiteral("ini");
         const QString copy = QStringLiteral("copy");
         QTest::newRow("settings, writable folder, full disk: kept, error") << ini << false << 4092 << 0 << 0 << false;
-        QTest::newRow("settings, writable folder, two pages free: written") << ini << false << 4092 << 0 << 8192 << true;
+        QTest::newRow("settings, writable folder, two pages free: written")
+            << ini << false << 4092 << 0 << 8192 << true;
         QTest::newRow("settings in place, full disk, the key needs a new page: kept, error")
             << ini << true << 4092 << 0 << 0 << false;
         QTest::newRow("settings in place, full disk, the key fits the last page: written")
             << ini << true << 100 << 0 << 0 << true;
-        QTest::newRow("signal of 10 KB, writable folder, no room: kept") << copy << false << 3000 << 10240 << 0 << false;
+        QTest::newRow("signal of 10 KB, writable folder, no room: kept")
+            << copy << false << 3000 << 10240 << 0 << false;
         QTest::newRow("signal of 70 KB, writable folder, 68 KB free: kept")
             << copy << false << 3000 << 71680 << 69632 << false;
         QTest::newRow("signal of 70 KB, writable folder, 72 KB free: copied")
@@ -227,37 +271,23 @@ private Q_SLOTS:
         const QByteArray newSignal = signal('N', newSize);
         QVERIFY(writeFile(report + QStringLiteral("/new.mp3"), newSignal));
 
-        QProcess p;
-        p.setProgram(QStringLiteral("unshare"));
-        p.setArguments({ QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-            QCoreApplication::applicationFilePath(), QStringLiteral("--child"), kind,
-            readOnlyFolder ? QStringLiteral("1") : QStringLiteral("0"), QString::number(oldSize),
-            QString::number(newSize), QString::number(room), mnt, report });
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start();
-        if (!p.waitForStarted(30000))
-            QSKIP("unshare cannot be run here, so no full disk of the test's own can be made");
-        QVERIFY(p.waitForFinished(60000));
-        const QString output = QString::fromLocal8Bit(p.readAll());
-        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() != 0 && !QFile::exists(report + QStringLiteral("/result")))
-            QSKIP(qPrintable(QStringLiteral("No full tmpfs of the test's own can be made here (a user and mount "
-                                            "namespace is needed): ")
-                + output.trimmed()));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        const Run run = runInNamespace({ kind, readOnlyFolder ? QStringLiteral("1") : QStringLiteral("0"),
+            QString::number(oldSize), QString::number(newSize), QString::number(room), mnt, report });
+        QVERIFY2(run.started && run.status == QProcess::NormalExit && QFile::exists(report + QStringLiteral("/result")),
+            qPrintable(run.output));
 
-        const QString target
-            = mnt + (kind == QLatin1String("ini") ? QStringLiteral("/program/fass.ini") : QStringLiteral("/program/ba.mp3"));
+        const QString target = mnt
+            + (kind == QLatin1String("ini") ? QStringLiteral("/program/fass.ini") : QStringLiteral("/program/ba.mp3"));
         const QByteArray before = kind == QLatin1String("ini") ? oldIni(oldSize) : signal('O', oldSize);
         const QByteArray after = kind == QLatin1String("ini") ? before + newKeyLine : newSignal;
         const QByteArray result = readAll(report + QStringLiteral("/result"));
         QCOMPARE(result.size(), (written ? after : before).size());
         QVERIFY2(result == (written ? after : before), written ? "not the new bytes" : "not the old bytes");
-        QCOMPARE(p.exitCode(), written ? 0 : 1);
+        QCOMPARE(run.exitCode, written ? 0 : 1);
         QCOMPARE(QString::fromUtf8(readAll(report + QStringLiteral("/message"))),
             written || kind != QLatin1String("ini") ? QString() : QStringLiteral("Unable to write to ") + target);
         // No temporary file left behind, and no room kept by a failed write.
-        QCOMPARE(QString::fromUtf8(readAll(report + QStringLiteral("/entries"))),
-            QStringLiteral("ba.mp3\nfass.ini"));
+        QCOMPARE(QString::fromUtf8(readAll(report + QStringLiteral("/entries"))), QStringLiteral("ba.mp3\nfass.ini"));
         if (!written)
             QCOMPARE(readAll(report + QStringLiteral("/free")).toLongLong(), qint64(room));
     }
