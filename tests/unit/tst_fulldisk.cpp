@@ -50,7 +50,7 @@ QByteArray oldIni(qsizetype size)
 const QByteArray newKeyLine = "cvet=7\r\n";
 
 // Distinct bytes for the old signal and the new one.
-QByteArray signal(char fill, qsizetype size)
+QByteArray signalBytes(char fill, qsizetype size)
 {
     QByteArray bytes(size, fill);
     for (qsizetype i = 0; i < size; i += 97)
@@ -115,7 +115,7 @@ int childMain(const QStringList &args)
     const QString ini = folder + QStringLiteral("/fass.ini");
     const QString ba = folder + QStringLiteral("/ba.mp3");
     if (!QDir().mkpath(folder) || !writeFile(ini, kind == QLatin1String("ini") ? oldIni(oldSize) : oldIni(200))
-        || !writeFile(ba, signal('O', kind == QLatin1String("copy") ? oldSize : 3)))
+        || !writeFile(ba, signalBytes('O', kind == QLatin1String("copy") ? oldSize : 3)))
         return setUpFailed("make the program folder");
     ::chmod(QFile::encodeName(ini).constData(), 0666);
     ::chmod(QFile::encodeName(ba).constData(), 0666);
@@ -216,6 +216,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        if (::sysconf(_SC_PAGESIZE) != page)
+            QSKIP("The cases are measured in the 4 KB pages of tmpfs, and this system's pages are of another size");
         const QString mnt = m_dir.filePath(QStringLiteral("probe"));
         QVERIFY(QDir().mkpath(mnt));
         const Run probe = runInNamespace({ QStringLiteral("probe"), QStringLiteral("0"), QStringLiteral("0"),
@@ -268,7 +270,7 @@ private Q_SLOTS:
         const QString report = m_dir.filePath(QString::number(++m_case));
         const QString mnt = report + QStringLiteral("/mnt");
         QVERIFY(QDir().mkpath(mnt));
-        const QByteArray newSignal = signal('N', newSize);
+        const QByteArray newSignal = signalBytes('N', newSize);
         QVERIFY(writeFile(report + QStringLiteral("/new.mp3"), newSignal));
 
         const Run run = runInNamespace({ kind, readOnlyFolder ? QStringLiteral("1") : QStringLiteral("0"),
@@ -278,7 +280,7 @@ private Q_SLOTS:
 
         const QString target = mnt
             + (kind == QLatin1String("ini") ? QStringLiteral("/program/fass.ini") : QStringLiteral("/program/ba.mp3"));
-        const QByteArray before = kind == QLatin1String("ini") ? oldIni(oldSize) : signal('O', oldSize);
+        const QByteArray before = kind == QLatin1String("ini") ? oldIni(oldSize) : signalBytes('O', oldSize);
         const QByteArray after = kind == QLatin1String("ini") ? before + newKeyLine : newSignal;
         const QByteArray result = readAll(report + QStringLiteral("/result"));
         QCOMPARE(result.size(), (written ? after : before).size());
