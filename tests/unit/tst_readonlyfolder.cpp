@@ -102,11 +102,13 @@ class TestReadOnlyFolder : public QObject
         bool crashed = false;
     };
 
-    Run runChild(const QStringList &args) const
+    // wrapper: a command the child runs under, such as strace.
+    Run runChild(const QStringList &args, const QStringList &wrapper = {}) const
     {
+        const QStringList command = wrapper + m_asUser + QStringList { QStringLiteral("--child") } + args;
         QProcess p;
-        p.setProgram(m_asUser.first());
-        p.setArguments(m_asUser.mid(1) + QStringList { QStringLiteral("--child") } + args);
+        p.setProgram(command.first());
+        p.setArguments(command.mid(1));
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start();
         if (!p.waitForFinished(30000))
@@ -297,6 +299,57 @@ private Q_SLOTS:
             QVERIFY(run.crashed);
             return;
         }
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.output, isIni ? QStringLiteral("Unable to write to ") + target : QString());
+        QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
+    }
+
+    // A write that fails late, with strace failing one call of the child:
+    // in place the old bytes and length go back; a temporary file is dropped.
+    void writeFailingMidwayKeepsTheOldBytes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<QString>("failure"); // what strace injects
+        const QString ini = QStringLiteral("ini");
+        const QString copy = QStringLiteral("copy");
+        const QString overwrite = QStringLiteral("inject=write:error=EIO:when=2"); // the first write is the tail
+        const QString sync = QStringLiteral("inject=fsync:error=EIO:when=1"); // after every new byte went in
+        QTest::newRow("settings in place, the overwrite of the old bytes fails") << ini << 0555 << overwrite;
+        QTest::newRow("settings in place, the flush to disk fails") << ini << 0555 << sync;
+        QTest::newRow("settings replaced, the flush to disk fails") << ini << 0777 << sync;
+        QTest::newRow("signal in place, the overwrite of the old bytes fails") << copy << 0555 << overwrite;
+        QTest::newRow("signal in place, the flush to disk fails") << copy << 0555 << sync;
+        QTest::newRow("signal replaced, the flush to disk fails") << copy << 0777 << sync;
+    }
+
+    void writeFailingMidwayKeepsTheOldBytes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, folderMode);
+        QFETCH(QString, failure);
+        const QStringList strace { QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+            QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"), failure };
+        const Run probe = runChild({ QStringLiteral("whoami") }, strace.mid(0, 5));
+        if (probe.exitCode != 0 || probe.output.isEmpty())
+            QSKIP("strace is not installed or may not trace here, so no write can be made to fail midway");
+
+        makeFolder(folderMode, 0666, iniBefore, "OLD");
+        const bool isIni = kind == QLatin1String("ini");
+        const QString target = folder() + (isIni ? QStringLiteral("/fass.ini") : QStringLiteral("/ba.mp3"));
+        QStringList args { kind };
+        if (!isIni) {
+            const QString from = m_dir.filePath(QStringLiteral("new.mp3"));
+            QFile f(from);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("NEW SIGNAL") == 10);
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFile::ReadOther));
+            args << from;
+        }
+        args << target;
+
+        const Run run = runChild(args, strace);
+        QCOMPARE(readAll(target), isIni ? iniBefore : QByteArray("OLD"));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.output, isIni ? QStringLiteral("Unable to write to ") + target : QString());
         QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
