@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,15 @@ class TestReadOnlyFolder : public QObject
         QProcess p;
         p.setProgram(command.first());
         p.setArguments(command.mid(1));
+        if (!wrapper.isEmpty()) {
+            // LeakSanitizer cannot run under ptrace: a sanitizer build's child
+            // would fail at its exit.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+            p.setProcessEnvironment(env);
+        }
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start();
         if (!p.waitForFinished(30000))
@@ -348,7 +358,10 @@ private Q_SLOTS:
         }
         args << target;
 
-        const Run run = runChild(args, strace);
+        // In place, only the calls on the file itself count (a sanitizer's
+        // runtime makes writes of its own); a temporary file has another name.
+        const QStringList onTarget = folderMode == 0555 ? QStringList { QStringLiteral("-P"), target } : QStringList();
+        const Run run = runChild(args, strace + onTarget);
         QCOMPARE(readAll(target), isIni ? iniBefore : QByteArray("OLD"));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.output, isIni ? QStringLiteral("Unable to write to ") + target : QString());
