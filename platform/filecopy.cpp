@@ -53,6 +53,7 @@ bool folderRefusesNewFiles(const QString &target)
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
     return ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 #else
+    // As with QSaveFile's own fallback, Windows never writes in place.
     Q_UNUSED(target);
     return false;
 #endif
