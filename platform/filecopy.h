@@ -11,11 +11,10 @@
 //
 // On Unix, when target's folder takes no temporary file for want of rights
 // but target itself may be read and written (an administrator's read-only
-// program folder), target is
-// written in place: the room for a longer file is claimed before any old byte
-// is overwritten, every write is checked, and after a failure the old bytes
-// and length are written back. Only a crash in the middle of that can leave
-// target cut or mixed.
+// program folder), target is written in place: the room for a longer file is
+// claimed before any old byte is overwritten, every write is checked, and
+// after a failure the old bytes and length are written back. Only a crash in
+// the middle of that can leave target cut or mixed.
 //
 // Both return false on any failure.
 
