@@ -1,11 +1,24 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// Copies source over target, replacing it. The bytes go to a temporary file
-// beside target, which is renamed over it only once complete, so a failed copy
-// leaves target as it was, and copying a file onto itself keeps it whole.
-// When target's folder takes no temporary file but target itself may be
-// written, the source is read whole first and then written into target in
-// place. Returns false on any failure.
+// Replacing a file without ever losing it.
+//
+// The bytes go to a temporary file beside target, which is renamed over it
+// only once every write and the flush to disk have succeeded, so a failed
+// write (a full disk among others) leaves target as it was.
+//
+// On Unix, when target's folder takes no temporary file for want of rights
+// but target itself may be read and written (an administrator's read-only
+// program folder), target is written in place: the room for a longer file is
+// claimed before any old byte is overwritten, every write is checked, and
+// after a failure the old bytes and length are written back. Only a crash in
+// the middle of that can leave target cut or mixed.
+//
+// Both return false on any failure.
+
+// Replaces target's bytes with bytes.
+bool writeFileReplacing(const QString &target, const QByteArray &bytes);
+// Copies source over target. Copying a file onto itself keeps it whole.
 bool copyFileReplacing(const QString &source, const QString &target);

@@ -2,10 +2,10 @@
 
 #include "engine/apperror.h"
 #include "platform/cp1251.h"
+#include "platform/filecopy.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -475,20 +475,13 @@ Loaded load(const QString &path)
 
 bool replaceFile(const QString &path, const QByteArray &bytes)
 {
-    // A temporary file beside the target, flushed to disk, then renamed over
-    // it: a crash or a full disk never leaves a half-written file. Only when
-    // the folder refuses that temporary file (an administrator's read-only
-    // program folder holding a fass.ini the user may write) does the write
-    // go straight into the file; a file the user may not write still fails.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A temporary file beside the target, renamed over it once every write
+    // and the flush have succeeded: a crash or a full disk never leaves a
+    // half-written file. Only when the folder refuses that temporary file (an
+    // administrator's read-only program folder holding a fass.ini the user
+    // may write) does the write go into the file itself, which then keeps its
+    // old bytes on a full disk; a file the user may not write still fails.
+    return writeFileReplacing(path, bytes);
 }
 
 // A name for a file too large to parse, so that it is kept and not overwritten.

@@ -39,7 +39,8 @@ QByteArray withoutKey(const QByteArray &file, const QString &section, const QStr
 // that cannot be read or is larger than maxFileSize.
 QString readString(const QString &path, const QString &section, const QString &key, const QString &def);
 // Raises AppError("Unable to write to <path>") when the file cannot be
-// replaced, or when it exists but cannot be read (rewriting it from nothing
+// replaced (a full disk among other causes; the file then keeps its old
+// bytes), or when it exists but cannot be read (rewriting it from nothing
 // would lose it). A file larger than maxFileSize is first moved aside to
 // "<path>.too-large" (or ".too-large.1", ...), never overwritten.
 void writeString(const QString &path, const QString &section, const QString &key, const QString &value);

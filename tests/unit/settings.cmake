@@ -7,3 +7,6 @@ endforeach()
 # Writes into a program folder the user may not write, run as such a user.
 nk_add_test(NAME tst_readonlyfolder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_readonlyfolder.cpp
     LIBS nk_settings nk_platform_core LABELS unit settings)
+# The settings save and the signal copy on a full tmpfs of the test's own.
+nk_add_test(NAME tst_fulldisk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fulldisk.cpp
+    LIBS nk_settings nk_platform_core LABELS unit settings)

@@ -15,10 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,11 +30,28 @@ namespace {
 // The child: "ini <path>" makes the save's kinds of write (a changed key, a
 // new key, a deleted key); "copy <source> <target>" the signal's copy. It
 // prints what it would show the user and exits 1 on a failure.
-int childMain(const QStringList &args)
+// "limited refused|killed ..." does the same with no file allowed to grow
+// beyond the target's present length: a write beyond it fails as on a full
+// disk, or the process is killed at that write (SIGXFSZ).
+int childMain(QStringList args)
 {
     if (args.value(0) == QLatin1String("whoami")) {
         std::printf("%d\n", int(::geteuid()));
         return 0;
+    }
+    if (args.value(0) == QLatin1String("limited")) {
+        const bool killed = args.value(1) == QLatin1String("killed");
+        args = args.mid(2);
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(args.last()).constData(), &st) != 0)
+            return 2;
+        const rlimit noCore { 0, 0 };
+        const rlimit length { rlim_t(st.st_size), rlim_t(st.st_size) };
+        if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &length) != 0)
+            return 2;
+        std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
     }
     if (args.value(0) == QLatin1String("copy"))
         return copyFileReplacing(args.value(1), args.value(2)) ? 0 : 1;
@@ -80,17 +100,31 @@ class TestReadOnlyFolder : public QObject
     {
         int exitCode = -1;
         QString output;
+        bool crashed = false;
     };
 
-    Run runChild(const QStringList &args) const
+    // wrapper: a command the child runs under, such as strace.
+    Run runChild(const QStringList &args, const QStringList &wrapper = {}) const
     {
+        const QStringList command = wrapper + m_asUser + QStringList { QStringLiteral("--child") } + args;
         QProcess p;
-        p.setProgram(m_asUser.first());
-        p.setArguments(m_asUser.mid(1) + QStringList { QStringLiteral("--child") } + args);
+        p.setProgram(command.first());
+        p.setArguments(command.mid(1));
+        if (!wrapper.isEmpty()) {
+            // LeakSanitizer cannot run under ptrace: a sanitizer build's child
+            // would fail at its exit.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+            p.setProcessEnvironment(env);
+        }
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start();
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        if (!p.waitForFinished(30000))
             return {};
+        if (p.exitStatus() != QProcess::NormalExit)
+            return { -1, QString::fromUtf8(p.readAllStandardOutput()), true };
         return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()) };
     }
 
@@ -228,6 +262,109 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, copied ? 0 : 1);
         QCOMPARE(readAll(target), expected);
         QCOMPARE(inodeOf(target) == inode, inPlace);
+        QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
+    }
+
+    // A write that cannot make the file longer, refused as on a full disk or
+    // killed there, finds the old file whole: nothing was cut before the new
+    // length was known to fit.
+    void writeThatCannotGrow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("killed");
+        const QString ini = QStringLiteral("ini");
+        const QString copy = QStringLiteral("copy");
+        QTest::newRow("settings in place, the growth refused: kept, error") << ini << 0555 << false;
+        QTest::newRow("settings in place, killed at the growth: whole") << ini << 0555 << true;
+        QTest::newRow("settings replaced, the growth refused: kept, error") << ini << 0777 << false;
+        QTest::newRow("signal in place, the growth refused: kept") << copy << 0555 << false;
+        QTest::newRow("signal in place, killed at the growth: whole") << copy << 0555 << true;
+        QTest::newRow("signal replaced, the growth refused: kept") << copy << 0777 << false;
+    }
+
+    void writeThatCannotGrow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, folderMode);
+        QFETCH(bool, killed);
+        makeFolder(folderMode, 0666, iniBefore, "OLD");
+        const bool isIni = kind == QLatin1String("ini");
+        const QString target = folder() + (isIni ? QStringLiteral("/fass.ini") : QStringLiteral("/ba.mp3"));
+        QStringList args { QStringLiteral("limited"), killed ? QStringLiteral("killed") : QStringLiteral("refused"),
+            kind };
+        if (!isIni) {
+            const QString from = m_dir.filePath(QStringLiteral("new.mp3"));
+            QFile f(from);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("NEW SIGNAL") == 10);
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFile::ReadOther));
+            args << from;
+        }
+        args << target;
+
+        const Run run = runChild(args);
+        QCOMPARE(readAll(target), isIni ? iniBefore : QByteArray("OLD"));
+        if (killed) {
+            QVERIFY(run.crashed);
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.output, isIni ? QStringLiteral("Unable to write to ") + target : QString());
+        QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
+    }
+
+    // A write that fails late, with strace failing one call of the child:
+    // in place the old bytes and length go back; a temporary file is dropped.
+    void writeFailingMidwayKeepsTheOldBytes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<QString>("failure"); // what strace injects
+        const QString ini = QStringLiteral("ini");
+        const QString copy = QStringLiteral("copy");
+        const QString overwrite = QStringLiteral("inject=write:error=EIO:when=2"); // the first write is the tail
+        const QString sync = QStringLiteral("inject=fsync:error=EIO:when=1"); // after every new byte went in
+        QTest::newRow("settings in place, the overwrite of the old bytes fails") << ini << 0555 << overwrite;
+        QTest::newRow("settings in place, the flush to disk fails") << ini << 0555 << sync;
+        QTest::newRow("settings replaced, the flush to disk fails") << ini << 0777 << sync;
+        QTest::newRow("signal in place, the overwrite of the old bytes fails") << copy << 0555 << overwrite;
+        QTest::newRow("signal in place, the flush to disk fails") << copy << 0555 << sync;
+        QTest::newRow("signal replaced, the flush to disk fails") << copy << 0777 << sync;
+    }
+
+    void writeFailingMidwayKeepsTheOldBytes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, folderMode);
+        QFETCH(QString, failure);
+        const QStringList strace { QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+            QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"), failure };
+        const Run probe = runChild({ QStringLiteral("whoami") }, strace.mid(0, 5));
+        if (probe.exitCode != 0 || probe.output.isEmpty())
+            QSKIP("strace is not installed or may not trace here, so no write can be made to fail midway");
+
+        makeFolder(folderMode, 0666, iniBefore, "OLD");
+        const bool isIni = kind == QLatin1String("ini");
+        const QString target = folder() + (isIni ? QStringLiteral("/fass.ini") : QStringLiteral("/ba.mp3"));
+        QStringList args { kind };
+        if (!isIni) {
+            const QString from = m_dir.filePath(QStringLiteral("new.mp3"));
+            QFile f(from);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("NEW SIGNAL") == 10);
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFile::ReadOther));
+            args << from;
+        }
+        args << target;
+
+        // In place, only the calls on the file itself count (a sanitizer's
+        // runtime makes writes of its own); a temporary file has another name.
+        const QStringList onTarget = folderMode == 0555 ? QStringList { QStringLiteral("-P"), target } : QStringList();
+        const Run run = runChild(args, strace + onTarget);
+        QCOMPARE(readAll(target), isIni ? iniBefore : QByteArray("OLD"));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.output, isIni ? QStringLiteral("Unable to write to ") + target : QString());
         QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
     }
 };
