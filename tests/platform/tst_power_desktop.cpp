@@ -16,6 +16,8 @@
 
 #include <QTimer>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -160,23 +162,26 @@ void stop(QProcess &p)
     p.waitForFinished(5000);
 }
 
-// Ends the test process when the main thread stops coming back to its event
-// loop for a long time: a request that spins there would otherwise hang the
-// whole suite instead of failing.
+// Ends the test process, and the buses and mocks it started (`children`),
+// when the main thread stops coming back to its event loop for a long time: a
+// request that spins there would otherwise hang the whole suite instead of
+// failing.
 class HangGuard
 {
 public:
-    HangGuard()
+    explicit HangGuard(QList<qint64> children)
     {
         QObject::connect(&m_beat, &QTimer::timeout, [this] { ++m_beats; });
         m_beat.start(100);
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, children] {
             std::unique_lock<std::mutex> lock(m_mutex);
             int seen = -1;
             while (!m_done) {
                 const int beats = m_beats;
                 if (beats == seen) {
                     std::fputs("FAIL!  : the main thread hangs (no event loop for 10 s)\n", stderr);
+                    for (const qint64 pid : children)
+                        ::kill(pid_t(pid), SIGTERM);
                     std::_Exit(EXIT_FAILURE);
                 }
                 seen = beats;
@@ -259,6 +264,21 @@ class TestPowerDesktop : public QObject
             && !m_defaultSessionAddress.isEmpty()
             && qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") == m_defaultSessionAddress
             && !qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS");
+    }
+
+    // Every process this test has running now.
+    QList<qint64> children() const
+    {
+        QList<qint64> pids;
+        for (const QProcess *p : { &m_systemBus, &m_defaultSessionBus, &m_logind, &m_sessionBus }) {
+            if (p->processId() > 0)
+                pids << p->processId();
+        }
+        for (const auto &mock : m_mocks) {
+            if (mock->processId() > 0)
+                pids << mock->processId();
+        }
+        return pids;
     }
 
     QDBusConnection systemObserver() const { return QDBusConnection(QStringLiteral("nk-system-observer")); }
@@ -1084,7 +1104,7 @@ private Q_SLOTS:
 
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> printed(std::tmpfile(), &std::fclose);
         QVERIFY(printed);
-        const HangGuard guard;
+        const HangGuard guard(children());
         auto power = makePower(printed.get(), m_sessionAddress, m_systemAddress);
         power->powerOff();
         QTRY_COMPARE_WITH_TIMEOUT(notifications(), QStringList { u"Ноктавель | "_s + notification }, 10000);
@@ -1112,7 +1132,7 @@ private Q_SLOTS:
 
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
         QVERIFY(out);
-        const HangGuard guard;
+        const HangGuard guard(children());
         auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
         power->reboot();
         QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 30000);
