@@ -141,8 +141,8 @@ void callLogind(QObject *context, const QDBusConnection &system, const QString &
         method + QStringLiteral("WithFlags"), { QVariant::fromValue(quint64(0)) });
     callAsync(context, system, withFlags, nullptr, [context, system, method, done](const QDBusMessage &reply) {
         if (isError(reply) && isUnknownMethod(reply.errorName()))
-            callAsync(context, system, methodCall(logindService, logindPath, logindManager, method, { false }),
-                nullptr, done);
+            callAsync(context, system, methodCall(logindService, logindPath, logindManager, method, { false }), nullptr,
+                done);
         else
             done(reply);
     });
@@ -244,8 +244,8 @@ private:
                     return;
                 }
                 callAsync(this, system(),
-                    methodCall(logindService, logindPath, logindManager, QStringLiteral("ListInhibitors")),
-                    "a(ssssuu)", [this](const QDBusMessage &reply) {
+                    methodCall(logindService, logindPath, logindManager, QStringLiteral("ListInhibitors")), "a(ssssuu)",
+                    [this](const QDBusMessage &reply) {
                         if (isError(reply)) {
                             refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
                             return;
@@ -291,8 +291,7 @@ private:
                 // Without an answer nothing was handed over, so the user must
                 // hear that the machine stays on.
                 if (isError(reply)) {
-                    if (isMissingReply(reply.errorName())
-                        || reply.errorName() == RefusalTexts::unexpectedReplyError())
+                    if (isMissingReply(reply.errorName()) || reply.errorName() == RefusalTexts::unexpectedReplyError())
                         refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
                     else
                         refuse(RefusalTexts::routeError(m_route, reply.errorName(), reply.errorMessage()));

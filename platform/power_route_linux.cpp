@@ -31,7 +31,10 @@ const QList<ManagerName> &managers()
 }
 
 const QString kdeShutdownName = QStringLiteral("org.kde.Shutdown");
+// The error a reply of the wrong shape is turned into.
 const QString unexpectedReply = QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature");
+const QString cinnamonDialogInterface = QStringLiteral("org.cinnamon.SessionManager.EndSessionDialog");
+const QString gnomeSessionInterface = QStringLiteral("org.gnome.SessionManager");
 
 QStringList desktopTokens(const SessionFacts &facts)
 {
@@ -40,8 +43,6 @@ QStringList desktopTokens(const SessionFacts &facts)
         token = token.trimmed();
     return tokens;
 }
-const QString cinnamonDialogInterface = QStringLiteral("org.cinnamon.SessionManager.EndSessionDialog");
-const QString gnomeSessionInterface = QStringLiteral("org.gnome.SessionManager");
 
 PowerRoute routeOf(Manager manager, const SessionFacts &facts)
 {

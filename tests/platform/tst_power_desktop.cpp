@@ -13,10 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <QTimer>
-
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <signal.h>
 #include <thread>
 
 // Shut-down, restart and sleep through each desktop's session manager, against
@@ -651,7 +649,8 @@ private Q_SLOTS:
             << u"powerOff"_s << checkOff + QStringList { u"org.gnome.SessionManager: RequestShutdown"_s } << u""_s;
         QTest::newRow("Cinnamon 5.6, without its dialog interface: RequestShutdown(), its refusal says Cinnamon")
             << u"X-Cinnamon"_s
-            << QStringList { gnome + u" {\"variant\": \"mate\", \"request_error\": \"org.gnome.SessionManager.NotInRunning\"}"_s,
+            << QStringList { gnome
+                       + u" {\"variant\": \"mate\", \"request_error\": \"org.gnome.SessionManager.NotInRunning\"}"_s,
                    notifier }
             << QStringList() << logind << u"powerOff"_s
             << checkOff + QStringList { u"org.gnome.SessionManager: RequestShutdown"_s }
@@ -720,13 +719,12 @@ private Q_SLOTS:
             << QVariantMap { { u"inhibitors"_s, QVariantList { cinnamonLock } } } << u"powerOff"_s
             << checkOff + QStringList { u"org.gnome.SessionManager: RequestShutdown"_s } << u""_s;
         QTest::newRow("Cinnamon: a lock of another process with the same words still counts")
-            << u"X-Cinnamon"_s << QStringList { gnome + u" {\"variant\": \"cinnamon\"}"_s, notifier }
-            << QStringList()
+            << u"X-Cinnamon"_s << QStringList { gnome + u" {\"variant\": \"cinnamon\"}"_s, notifier } << QStringList()
             << QVariantMap { { u"inhibitors"_s,
-                   QVariantList {
-                       lock(u"sleep:shutdown"_s, u"root"_s, u"user session inhibited"_s, u"block"_s) } } }
+                   QVariantList { lock(u"sleep:shutdown"_s, u"root"_s, u"user session inhibited"_s, u"block"_s) } } }
             << u"reboot"_s << checkReboot
-            << rebootFailed + u"другие программы не дают это сделать: root («user session inhibited»); ничего не закрыто."_s;
+            << rebootFailed
+                + u"другие программы не дают это сделать: root («user session inhibited»); ничего не закрыто."_s;
         QTest::newRow("Xfce: a lock of the session manager itself does not count")
             << u"XFCE"_s << QStringList { u"xfce_session"_s, notifier } << QStringList()
             << QVariantMap { { u"inhibitors"_s,
@@ -738,8 +736,10 @@ private Q_SLOTS:
                    QVariantList { lock(u"shutdown"_s, u"<a href=\"http://x\">Sync</a>"_s,
                        u"Tom & Jerry\\x1b[31m\\r\\nline2 "_s + QString(200, u'z'), u"block"_s) } } }
             << u"powerOff"_s << checkOff
-            << off + u"другие программы не дают это сделать: &lt;a href=&quot;http://x&quot;&gt;Sync&lt;/a&gt; "_s
-                     u"(«Tom &amp; Jerry [31m line2 "_s + QString(56, u'z') + u"…»); ничего не закрыто."_s;
+            << off
+                + u"другие программы не дают это сделать: &lt;a href=&quot;http://x&quot;&gt;Sync&lt;/a&gt; "_s
+                  u"(«Tom &amp; Jerry [31m line2 "_s
+                + QString(56, u'z') + u"…»); ничего не закрыто."_s;
         QTest::newRow("block-weak and delay locks let it go on")
             << u"LXQt"_s << QStringList { u"lxqt_session"_s, notifier } << QStringList()
             << QVariantMap { { u"inhibitors"_s,
@@ -1042,18 +1042,16 @@ private Q_SLOTS:
                 << row.code << listed << heldUp;
         }
         const QStringList asked { u"org.gnome.SessionManager: IsInhibited 1"_s };
-        QTest::newRow("GNOME: IsInhibited answers nothing")
-            << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s << u"u"_s << u""_s << u""_s << asked
-            << unreadable;
+        QTest::newRow("GNOME: IsInhibited answers nothing") << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s
+                                                            << u"u"_s << u""_s << u""_s << asked << unreadable;
         QTest::newRow("GNOME: IsInhibited answers as")
             << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s << u"u"_s << u"as"_s << u"ret = ['true']"_s
             << asked << unreadable;
         QTest::newRow("GNOME: IsInhibited answers (b)")
             << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s << u"u"_s << u"(b)"_s
             << u"ret = dbus.Struct([True], signature='b')"_s << asked << unreadable;
-        QTest::newRow("GNOME: IsInhibited answers v")
-            << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s << u"u"_s << u"v"_s << u"ret = True"_s << asked
-            << unreadable;
+        QTest::newRow("GNOME: IsInhibited answers v") << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s
+                                                      << u"u"_s << u"v"_s << u"ret = True"_s << asked << unreadable;
 
         const QString xfce = u"xfce_session"_s;
         const QStringList checked { u"logind: CanPowerOff"_s, u"logind: ListInhibitors"_s };
@@ -1122,8 +1120,8 @@ private Q_SLOTS:
         QJsonArray inhibitors;
         for (int k = 1; k <= count; ++k)
             inhibitors.append(QJsonArray { u"App%1"_s.arg(k), u"Unsaved"_s });
-        const QString parameters
-            = QString::fromUtf8(QJsonDocument(QJsonObject { { u"inhibitors"_s, inhibitors } }).toJson(QJsonDocument::Compact));
+        const QString parameters = QString::fromUtf8(
+            QJsonDocument(QJsonObject { { u"inhibitors"_s, inhibitors } }).toJson(QJsonDocument::Compact));
         setUpLogind({});
         startSessionBus({});
         startMock(u"gnome_session "_s + parameters);
@@ -1136,9 +1134,10 @@ private Q_SLOTS:
         auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
         power->reboot();
         QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 30000);
-        const QString prefix = u"Ноктавель | Не удалось перезагрузить компьютер: открытые программы не дают завершить "_s
-                               u"сеанс: App1 («Unsaved»), App2 («Unsaved»), App3 («Unsaved»), App4 («Unsaved»), "_s
-                               u"App5 («Unsaved») и ещё "_s;
+        const QString prefix
+            = u"Ноктавель | Не удалось перезагрузить компьютер: открытые программы не дают завершить "_s
+              u"сеанс: App1 («Unsaved»), App2 («Unsaved»), App3 («Unsaved»), App4 («Unsaved»), "_s
+              u"App5 («Unsaved») и ещё "_s;
         const QString body = notifications().constFirst();
         QVERIFY2(body.startsWith(prefix), qPrintable(body));
         QVERIFY2(body.endsWith(u"; ничего не закрыто."_s), qPrintable(body));
@@ -1147,8 +1146,8 @@ private Q_SLOTS:
 
         int asked = 0;
         for (int k = 1; k <= count; ++k) {
-            if (!callsOf(sessionObserver(), u"org.gnome.SessionManager"_s,
-                    u"/org/gnome/SessionManager/Inhibitor%1"_s.arg(k))
+            if (!callsOf(
+                    sessionObserver(), u"org.gnome.SessionManager"_s, u"/org/gnome/SessionManager/Inhibitor%1"_s.arg(k))
                      .isEmpty())
                 ++asked;
         }

@@ -48,9 +48,8 @@ private Q_SLOTS:
             << "X-Cinnamon" << PowerRoute::Cinnamon;
         QTest::newRow("MATE stays MATE") << QStringList { gsm } << QStringList() << "mate"
                                          << "MATE" << PowerRoute::Mate;
-        QTest::newRow("the variable alone does not make GNOME Cinnamon")
-            << QStringList { gsm } << QStringList() << ""
-            << "X-Cinnamon" << PowerRoute::Gnome;
+        QTest::newRow("the variable alone does not make GNOME Cinnamon") << QStringList { gsm } << QStringList() << ""
+                                                                         << "X-Cinnamon" << PowerRoute::Gnome;
         QTest::newRow("Plasma with org.kde.Shutdown activatable")
             << QStringList { ksm } << QStringList { kdeShutdown } << ""
             << "KDE" << PowerRoute::KdeShutdown;
@@ -197,9 +196,9 @@ private Q_SLOTS:
             << QStringList { QStringLiteral("Tom & 'Jerry'") } << 0
             << QStringLiteral("&lt;b&gt;Editor&lt;/b&gt;&lt;img src=&quot;file:///etc/passwd&quot;&gt; "
                               "(«Tom &amp; &#39;Jerry&#39;»)");
-        QTest::newRow("control characters are dropped")
-            << QStringList { QStringLiteral("Ed\aitor\x1b") } << QStringList { QStringLiteral("one\r\ntwo\tthree\u2028four") }
-            << 0 << QStringLiteral("Ed itor («one two three four»)");
+        QTest::newRow("control characters are dropped") << QStringList { QStringLiteral("Ed\aitor\x1b") }
+                                                        << QStringList { QStringLiteral("one\r\ntwo\tthree\u2028four") }
+                                                        << 0 << QStringLiteral("Ed itor («one two three four»)");
         QTest::newRow("a huge name is cut to 80 characters")
             << QStringList { QString(4'000'000, u'n') } << QStringList { QString() } << 0
             << QString(79, u'n') + QChar(u'\u2026');
@@ -210,7 +209,8 @@ private Q_SLOTS:
             << QStringLiteral("A B A C D E F G B").split(QLatin1Char(' ')) << QStringList(9, QString()) << 0
             << QStringLiteral("A, B, C, D, E и ещё 2");
         QTest::newRow("the same name with another reason is another entry")
-            << QStringList { QStringLiteral("A"), QStringLiteral("A") } << QStringList { QStringLiteral("x"), QStringLiteral("y") } << 0 << QStringLiteral("A («x»), A («y»)");
+            << QStringList { QStringLiteral("A"), QStringLiteral("A") }
+            << QStringList { QStringLiteral("x"), QStringLiteral("y") } << 0 << QStringLiteral("A («x»), A («y»)");
         QTest::newRow("inhibitors not asked are counted")
             << QStringList { QStringLiteral("A") } << QStringList { QString() } << 3 << QStringLiteral("A и ещё 3");
         QTest::newRow("a name of only control characters is no name")
