@@ -38,6 +38,10 @@ constexpr uint logoutFlag = 1;
 // any program can add thousands of them.
 constexpr qsizetype askedInhibitors = 20;
 constexpr int inhibitorsAtOnce = 4;
+// Each of their answers is waited for this long (ms), so that a session
+// manager that never answers delays the refusal no longer than one unanswered
+// call would.
+constexpr int inhibitorAnswerTimeout = 5000;
 
 // gnome-session answers Shutdown() and Reboot() only when the session really
 // starts to end, after its dialog: wait as long as it takes.
@@ -338,10 +342,12 @@ private:
         auto left = std::make_shared<int>(int(std::size(questions)));
         for (const Question &q : questions) {
             const QString method = QLatin1String(q.method);
-            callAsync(this, m_session,
+            callAsync(
+                this, m_session,
                 methodCall(gnomeSessionService, m_inhibitorPaths.at(i).path(),
                     QStringLiteral("org.gnome.SessionManager.Inhibitor"), method),
-                q.signature, [this, i, method, left](const QDBusMessage &reply) {
+                q.signature,
+                [this, i, method, left](const QDBusMessage &reply) {
                     if (!isError(reply)) {
                         const QVariant value = reply.arguments().value(0);
                         if (method == QLatin1String("GetAppId"))
@@ -353,7 +359,8 @@ private:
                     }
                     if (--*left == 0)
                         inhibitorAnswered();
-                });
+                },
+                inhibitorAnswerTimeout);
         }
     }
 
