@@ -10,6 +10,8 @@
 #include <QDBusPendingCallWatcher>
 
 #include <climits>
+#include <iterator>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -31,6 +33,15 @@ const QString gioCancelled = QStringLiteral("Code19");
 
 // gnome-session's inhibitor flag for logout.
 constexpr uint logoutFlag = 1;
+
+// gnome-session's inhibitors asked for their names, and how many at a time:
+// any program can add thousands of them.
+constexpr qsizetype askedInhibitors = 20;
+constexpr int inhibitorsAtOnce = 4;
+// Each of their answers is waited for this long (ms), so that a session
+// manager that never answers delays the refusal no longer than one unanswered
+// call would.
+constexpr int inhibitorAnswerTimeout = 5000;
 
 // gnome-session answers Shutdown() and Reboot() only when the session really
 // starts to end, after its dialog: wait as long as it takes.
@@ -69,6 +80,8 @@ bool isUnknownMethod(const QString &name)
 
 QStringList readStrings(const QDBusMessage &reply)
 {
+    if (isError(reply))
+        return {};
     return reply.arguments().value(0).toStringList();
 }
 
@@ -99,15 +112,25 @@ QList<LogindInhibitor> readInhibitors(const QDBusMessage &reply)
     return result;
 }
 
-// Sends the call and hands its answer to `done` through the event loop.
-void callAsync(QObject *context, const QDBusConnection &bus, const QDBusMessage &call,
+// Sends the call and hands its answer to `done` through the event loop. A
+// reply whose arguments are not of `signature` arrives as an error: nothing of
+// another shape is ever read. No signature: the reply is not read.
+void callAsync(QObject *context, const QDBusConnection &bus, const QDBusMessage &call, const char *signature,
     std::function<void(const QDBusMessage &)> done, int timeout = -1)
 {
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeout), context);
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, context, [done = std::move(done)](QDBusPendingCallWatcher *w) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+        [signature, done = std::move(done)](QDBusPendingCallWatcher *w) {
             w->deleteLater();
-            done(w->reply());
+            const QDBusMessage reply = w->reply();
+            if (signature && reply.type() == QDBusMessage::ReplyMessage
+                && reply.signature() != QLatin1String(signature)) {
+                done(QDBusMessage::createError(RefusalTexts::unexpectedReplyError(),
+                    QStringLiteral("Reply of signature \"%1\" instead of \"%2\"")
+                        .arg(reply.signature(), QLatin1String(signature))));
+                return;
+            }
+            done(reply);
         });
 }
 
@@ -120,9 +143,10 @@ void callLogind(QObject *context, const QDBusConnection &system, const QString &
 {
     const QDBusMessage withFlags = methodCall(logindService, logindPath, logindManager,
         method + QStringLiteral("WithFlags"), { QVariant::fromValue(quint64(0)) });
-    callAsync(context, system, withFlags, [context, system, method, done](const QDBusMessage &reply) {
+    callAsync(context, system, withFlags, nullptr, [context, system, method, done](const QDBusMessage &reply) {
         if (isError(reply) && isUnknownMethod(reply.errorName()))
-            callAsync(context, system, methodCall(logindService, logindPath, logindManager, method, { false }), done);
+            callAsync(context, system, methodCall(logindService, logindPath, logindManager, method, { false }), nullptr,
+                done);
         else
             done(reply);
     });
@@ -151,11 +175,11 @@ public:
         }
         m_facts.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
         // Both lists come from the bus itself, which starts nothing to answer them.
-        callAsync(this, m_session, methodCall(busService, busPath, busService, QStringLiteral("ListNames")),
+        callAsync(this, m_session, methodCall(busService, busPath, busService, QStringLiteral("ListNames")), "as",
             [this](const QDBusMessage &reply) {
                 m_facts.ownedNames = readStrings(reply);
                 callAsync(this, m_session,
-                    methodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames")),
+                    methodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames")), "as",
                     [this](const QDBusMessage &reply) {
                         m_facts.activatableNames = readStrings(reply);
                         if (m_facts.ownedNames.contains(gnomeSessionService))
@@ -181,7 +205,7 @@ private:
         callAsync(this, m_session,
             methodCall(gnomeSessionService, gnomeSessionPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
                 QStringLiteral("Introspect")),
-            [this](const QDBusMessage &reply) {
+            "s", [this](const QDBusMessage &reply) {
                 // Without an answer, GNOME's route is the one that checks for
                 // itself before anything is closed.
                 if (!isError(reply))
@@ -212,7 +236,7 @@ private:
         }
         const QString can
             = m_action == PowerAction::PowerOff ? QStringLiteral("CanPowerOff") : QStringLiteral("CanReboot");
-        callAsync(this, system(), methodCall(logindService, logindPath, logindManager, can),
+        callAsync(this, system(), methodCall(logindService, logindPath, logindManager, can), "s",
             [this](const QDBusMessage &reply) {
                 if (isError(reply)) {
                     refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
@@ -224,19 +248,38 @@ private:
                     return;
                 }
                 callAsync(this, system(),
-                    methodCall(logindService, logindPath, logindManager, QStringLiteral("ListInhibitors")),
+                    methodCall(logindService, logindPath, logindManager, QStringLiteral("ListInhibitors")), "a(ssssuu)",
                     [this](const QDBusMessage &reply) {
                         if (isError(reply)) {
                             refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
                             return;
                         }
-                        const QList<LogindInhibitor> blockers
-                            = shutdownBlockers(readInhibitors(reply), uint(QCoreApplication::applicationPid()));
-                        if (!blockers.isEmpty())
-                            refuse(RefusalTexts::blockedBy(blockers));
-                        else
+                        const QList<LogindInhibitor> locks = readInhibitors(reply);
+                        if (shutdownBlockers(locks, uint(QCoreApplication::applicationPid())).isEmpty())
                             handOver();
+                        else
+                            checkManagerLocks(locks);
                     });
+            });
+    }
+
+    // Cinnamon's session manager takes a block lock of its own for programs
+    // that only hold sleep up, and lets go of it when it ends the session: a
+    // lock of the process that owns the session manager's name does not count.
+    void checkManagerLocks(const QList<LogindInhibitor> &locks)
+    {
+        callAsync(this, m_session,
+            methodCall(busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"),
+                { powerRouteSessionManager(m_route) }),
+            "u", [this, locks](const QDBusMessage &reply) {
+                // Without an answer every lock counts.
+                const uint managerPid = isError(reply) ? 0 : reply.arguments().value(0).toUInt();
+                const QList<LogindInhibitor> blockers
+                    = shutdownBlockers(locks, uint(QCoreApplication::applicationPid()), managerPid);
+                if (!blockers.isEmpty())
+                    refuse(RefusalTexts::blockedBy(blockers));
+                else
+                    handOver();
             });
     }
 
@@ -248,11 +291,11 @@ private:
         callAsync(this, m_session,
             methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("IsInhibited"),
                 { logoutFlag }),
-            [this](const QDBusMessage &reply) {
+            "b", [this](const QDBusMessage &reply) {
                 // Without an answer nothing was handed over, so the user must
                 // hear that the machine stays on.
                 if (isError(reply)) {
-                    if (isMissingReply(reply.errorName()))
+                    if (isMissingReply(reply.errorName()) || reply.errorName() == RefusalTexts::unexpectedReplyError())
                         refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
                     else
                         refuse(RefusalTexts::routeError(m_route, reply.errorName(), reply.errorMessage()));
@@ -265,43 +308,68 @@ private:
     }
 
     // Names the programs that hold the logout up. GetInhibitors lists every
-    // inhibitor, those of idle or sleep as well; only logout's are named.
+    // inhibitor, those of idle or sleep as well; only logout's are named. A
+    // few are asked at a time, and no more than the first askedInhibitors:
+    // the others are counted unnamed, like those that do not answer.
     void listGnomeInhibitors()
     {
         callAsync(this, m_session,
             methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("GetInhibitors")),
-            [this](const QDBusMessage &reply) {
+            "ao", [this](const QDBusMessage &reply) {
                 const QList<QDBusObjectPath> paths = isError(reply) ? QList<QDBusObjectPath>() : readObjectPaths(reply);
-                m_holders.resize(paths.size());
-                // Without an answer an inhibitor counts as one of logout's.
-                m_holderFlags.fill(logoutFlag, paths.size());
-                m_pending = int(paths.size()) * 3;
-                if (m_pending == 0) {
+                if (paths.isEmpty()) {
                     refuse(RefusalTexts::heldUpBy({}));
                     return;
                 }
-                for (qsizetype i = 0; i < paths.size(); ++i) {
-                    for (const QString &method :
-                        { QStringLiteral("GetAppId"), QStringLiteral("GetReason"), QStringLiteral("GetFlags") }) {
-                        callAsync(this, m_session,
-                            methodCall(gnomeSessionService, paths.at(i).path(),
-                                QStringLiteral("org.gnome.SessionManager.Inhibitor"), method),
-                            [this, i, method](const QDBusMessage &reply) {
-                                if (!isError(reply)) {
-                                    const QVariant value = reply.arguments().value(0);
-                                    if (method == QLatin1String("GetAppId"))
-                                        m_holders[i].appId = value.toString();
-                                    else if (method == QLatin1String("GetReason"))
-                                        m_holders[i].reason = value.toString();
-                                    else
-                                        m_holderFlags[i] = value.toUInt();
-                                }
-                                if (--m_pending == 0)
-                                    namedHolders();
-                            });
-                    }
-                }
+                m_inhibitorPaths = paths.mid(0, askedInhibitors);
+                m_unasked = paths.size() - m_inhibitorPaths.size();
+                m_holders.resize(m_inhibitorPaths.size());
+                // Without an answer an inhibitor counts as one of logout's.
+                m_holderFlags.fill(logoutFlag, m_inhibitorPaths.size());
+                for (int k = 0; k < inhibitorsAtOnce && m_nextInhibitor < m_inhibitorPaths.size(); ++k)
+                    askInhibitor(m_nextInhibitor++);
             });
+    }
+
+    void askInhibitor(qsizetype i)
+    {
+        struct Question
+        {
+            const char *method;
+            const char *signature;
+        };
+        static constexpr Question questions[] { { "GetAppId", "s" }, { "GetReason", "s" }, { "GetFlags", "u" } };
+        auto left = std::make_shared<int>(int(std::size(questions)));
+        for (const Question &q : questions) {
+            const QString method = QLatin1String(q.method);
+            callAsync(
+                this, m_session,
+                methodCall(gnomeSessionService, m_inhibitorPaths.at(i).path(),
+                    QStringLiteral("org.gnome.SessionManager.Inhibitor"), method),
+                q.signature,
+                [this, i, method, left](const QDBusMessage &reply) {
+                    if (!isError(reply)) {
+                        const QVariant value = reply.arguments().value(0);
+                        if (method == QLatin1String("GetAppId"))
+                            m_holders[i].appId = value.toString();
+                        else if (method == QLatin1String("GetReason"))
+                            m_holders[i].reason = value.toString();
+                        else
+                            m_holderFlags[i] = value.toUInt();
+                    }
+                    if (--*left == 0)
+                        inhibitorAnswered();
+                },
+                inhibitorAnswerTimeout);
+        }
+    }
+
+    void inhibitorAnswered()
+    {
+        if (++m_answeredInhibitors == m_inhibitorPaths.size())
+            namedHolders();
+        else if (m_nextInhibitor < m_inhibitorPaths.size())
+            askInhibitor(m_nextInhibitor++);
     }
 
     void namedHolders()
@@ -311,7 +379,7 @@ private:
             if (m_holderFlags.at(i) & logoutFlag)
                 logout << m_holders.at(i);
         }
-        refuse(RefusalTexts::heldUpBy(logout));
+        refuse(RefusalTexts::heldUpBy(logout, m_unasked));
     }
 
     void handOver()
@@ -373,7 +441,7 @@ private:
             break;
         }
         callAsync(
-            this, m_session, call, [this](const QDBusMessage &reply) { answered(reply); }, timeout);
+            this, m_session, call, nullptr, [this](const QDBusMessage &reply) { answered(reply); }, timeout);
     }
 
     void answered(const QDBusMessage &reply)
@@ -407,9 +475,12 @@ private:
     std::optional<QDBusConnection> m_system;
     SessionFacts m_facts;
     PowerRoute m_route = PowerRoute::Logind;
+    QList<QDBusObjectPath> m_inhibitorPaths;
+    qsizetype m_unasked = 0;
+    qsizetype m_nextInhibitor = 0;
+    qsizetype m_answeredInhibitors = 0;
     QList<SessionInhibitor> m_holders;
     QList<uint> m_holderFlags;
-    int m_pending = 0;
 };
 
 } // namespace

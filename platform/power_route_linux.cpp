@@ -1,5 +1,6 @@
 #include "platform/power_route_linux.h"
 
+#include <QSet>
 #include <QXmlStreamReader>
 
 namespace {
@@ -30,8 +31,18 @@ const QList<ManagerName> &managers()
 }
 
 const QString kdeShutdownName = QStringLiteral("org.kde.Shutdown");
+// The error a reply of the wrong shape is turned into.
+const QString unexpectedReply = QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature");
 const QString cinnamonDialogInterface = QStringLiteral("org.cinnamon.SessionManager.EndSessionDialog");
 const QString gnomeSessionInterface = QStringLiteral("org.gnome.SessionManager");
+
+QStringList desktopTokens(const SessionFacts &facts)
+{
+    QStringList tokens = facts.currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (QString &token : tokens)
+        token = token.trimmed();
+    return tokens;
+}
 
 PowerRoute routeOf(Manager manager, const SessionFacts &facts)
 {
@@ -45,11 +56,77 @@ PowerRoute routeOf(Manager manager, const SessionFacts &facts)
     case Manager::GnomeSession:
         if (facts.gnomeSessionHasCinnamonDialog)
             return PowerRoute::Cinnamon;
-        return facts.gnomeSessionHasRequestShutdown ? PowerRoute::Mate : PowerRoute::Gnome;
+        if (!facts.gnomeSessionHasRequestShutdown)
+            return PowerRoute::Gnome;
+        // Cinnamon before 6.4 shows the same interfaces as MATE.
+        for (const QString &token : desktopTokens(facts)) {
+            if (token.compare(QLatin1String("X-Cinnamon"), Qt::CaseInsensitive) == 0
+                || token.compare(QLatin1String("Cinnamon"), Qt::CaseInsensitive) == 0)
+                return PowerRoute::Cinnamon;
+        }
+        return PowerRoute::Mate;
     case Manager::Lxqt:
         return PowerRoute::Lxqt;
     }
     return PowerRoute::Logind;
+}
+
+// Other programs' words in a refusal: one line without control characters,
+// and short, whatever they sent.
+constexpr qsizetype foreignLength = 80;
+// Programs named in one refusal; the others are counted.
+constexpr qsizetype namedPrograms = 5;
+
+QString foreignText(const QString &text)
+{
+    // Only the start matters, however long the text is.
+    QStringView start = QStringView(text).left(foreignLength * 4);
+    if (!start.isEmpty() && start.back().isHighSurrogate())
+        start.chop(1);
+    QString line;
+    line.reserve(start.size());
+    for (const QChar c : start) {
+        const QChar::Category category = c.category();
+        const bool control = category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph;
+        line += control ? QChar(u' ') : c;
+    }
+    line = line.simplified();
+    if (line.size() > foreignLength) {
+        qsizetype cut = foreignLength - 1;
+        if (line.at(cut - 1).isHighSurrogate())
+            --cut;
+        line = line.left(cut) + QChar(u'\u2026');
+    }
+    return line;
+}
+
+// "a, b, c, d, e и ещё N": each entry once, `more` counted beside those not named.
+QString namedList(const QStringList &entries, qsizetype more)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString &entry : entries) {
+        if (!seen.contains(entry)) {
+            seen.insert(entry);
+            distinct << entry;
+        }
+    }
+    if (distinct.isEmpty())
+        return {};
+    const qsizetype shown = qMin(distinct.size(), namedPrograms);
+    QString text = distinct.mid(0, shown).join(QStringLiteral(", "));
+    const qsizetype rest = distinct.size() - shown + more;
+    if (rest > 0)
+        text += QStringLiteral(" и ещё %1").arg(rest);
+    return text;
+}
+
+// A name with its reason, both other programs' words.
+QString entry(const QString &name, const QString &reason)
+{
+    const QString why = foreignText(reason);
+    return why.isEmpty() ? name : QStringLiteral("%1 («%2»)").arg(name, why);
 }
 
 // Known error names in the user's words; anything else is shown as the
@@ -57,6 +134,12 @@ PowerRoute routeOf(Manager manager, const SessionFacts &facts)
 QString explainError(const QString &name, const QString &message)
 {
     static const QList<std::pair<QString, QString>> known {
+        // libdbus explains these in English; the request may still be under way.
+        { QStringLiteral("org.freedesktop.DBus.Error.NoReply"), QStringLiteral("служба не ответила") },
+        { QStringLiteral("org.freedesktop.DBus.Error.Timeout"), QStringLiteral("служба не ответила вовремя") },
+        { QStringLiteral("org.freedesktop.DBus.Error.TimedOut"), QStringLiteral("служба не ответила вовремя") },
+        { QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), QStringLiteral("связь с шиной D-Bus прервалась") },
+        { unexpectedReply, QStringLiteral("служба ответила не так, как положено") },
         { QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), QStringLiteral("нет прав") },
         { QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"),
             QStringLiteral("нужен пароль администратора") },
@@ -72,7 +155,7 @@ QString explainError(const QString &name, const QString &message)
         if (name == knownName)
             return text;
     }
-    return message.isEmpty() ? name : message;
+    return foreignText(message.isEmpty() ? name : message);
 }
 
 } // namespace
@@ -86,10 +169,9 @@ PowerRoute choosePowerRoute(const SessionFacts &facts)
     }
     if (running.isEmpty())
         return PowerRoute::Logind;
-    const QStringList tokens = facts.currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &token : tokens) {
+    for (const QString &token : desktopTokens(facts)) {
         for (const ManagerName &m : running) {
-            if (m.desktops.contains(token.trimmed(), Qt::CaseInsensitive))
+            if (m.desktops.contains(token, Qt::CaseInsensitive))
                 return routeOf(m.manager, facts);
         }
     }
@@ -140,17 +222,38 @@ QString powerRouteName(PowerRoute route)
     return {};
 }
 
+QString powerRouteSessionManager(PowerRoute route)
+{
+    switch (route) {
+    case PowerRoute::KdeShutdown:
+    case PowerRoute::KdeLegacy:
+        return QStringLiteral("org.kde.ksmserver");
+    case PowerRoute::Xfce:
+        return QStringLiteral("org.xfce.SessionManager");
+    case PowerRoute::Cinnamon:
+    case PowerRoute::Mate:
+    case PowerRoute::Gnome:
+        return QStringLiteral("org.gnome.SessionManager");
+    case PowerRoute::Lxqt:
+        return QStringLiteral("org.lxqt.session");
+    case PowerRoute::Logind:
+        break;
+    }
+    return {};
+}
+
 bool routeNeedsLogindCheck(PowerRoute route)
 {
     return route != PowerRoute::Gnome && route != PowerRoute::Logind;
 }
 
-QList<LogindInhibitor> shutdownBlockers(const QList<LogindInhibitor> &all, uint ourPid)
+QList<LogindInhibitor> shutdownBlockers(const QList<LogindInhibitor> &all, uint ourPid, uint managerPid)
 {
     QList<LogindInhibitor> result;
     for (const LogindInhibitor &i : all) {
-        // "block-weak" and "delay" do not stop a request; our own locks do not count.
-        if (i.mode != QLatin1String("block") || i.pid == ourPid)
+        // "block-weak" and "delay" do not stop a request; our own locks and the
+        // session manager's do not count.
+        if (i.mode != QLatin1String("block") || i.pid == ourPid || (managerPid != 0 && i.pid == managerPid))
             continue;
         if (i.what.split(QLatin1Char(':')).contains(QLatin1String("shutdown")))
             result << i;
@@ -169,7 +272,10 @@ QString body(PowerAction action, const QString &reason)
 {
     const QString what = action == PowerAction::PowerOff ? QStringLiteral("Не удалось выключить компьютер")
                                                          : QStringLiteral("Не удалось перезагрузить компьютер");
-    return what + QStringLiteral(": ") + reason + QLatin1Char('.');
+    // Notification services read the body as markup.
+    QString text = (what + QStringLiteral(": ") + reason + QLatin1Char('.')).toHtmlEscaped();
+    text.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    return text;
 }
 
 QString routeError(PowerRoute route, const QString &errorName, const QString &errorMessage)
@@ -184,35 +290,41 @@ QString notAllowed(const QString &answer)
 {
     const QString why = answer == QLatin1String("challenge") ? QStringLiteral("нужен пароль администратора")
                                                              : QStringLiteral("система не разрешает это действие");
-    return QStringLiteral("%1 (systemd-logind: «%2»); ничего не закрыто").arg(why, answer);
+    return QStringLiteral("%1 (systemd-logind: «%2»); ничего не закрыто").arg(why, foreignText(answer));
 }
 
 QString blockedBy(const QList<LogindInhibitor> &blockers)
 {
     QStringList who;
-    for (const LogindInhibitor &i : blockers)
-        who << (i.why.isEmpty() ? i.who : QStringLiteral("%1 («%2»)").arg(i.who, i.why));
-    return QStringLiteral("другие программы не дают это сделать: %1; ничего не закрыто")
-        .arg(who.join(QStringLiteral(", ")));
+    for (const LogindInhibitor &i : blockers) {
+        const QString name = foreignText(i.who);
+        who << entry(name.isEmpty() ? QStringLiteral("без имени") : name, i.why);
+    }
+    return QStringLiteral("другие программы не дают это сделать: %1; ничего не закрыто").arg(namedList(who, 0));
 }
 
-QString heldUpBy(const QList<SessionInhibitor> &inhibitors)
+QString heldUpBy(const QList<SessionInhibitor> &inhibitors, qsizetype unnamed)
 {
     QStringList who;
     for (const SessionInhibitor &i : inhibitors) {
-        const QString name = i.appId.isEmpty() ? QStringLiteral("без имени") : i.appId;
-        who << (i.reason.isEmpty() ? name : QStringLiteral("%1 («%2»)").arg(name, i.reason));
+        const QString name = foreignText(i.appId);
+        who << entry(name.isEmpty() ? QStringLiteral("без имени") : name, i.reason);
     }
-    if (who.isEmpty())
+    const QString list = namedList(who, unnamed);
+    if (list.isEmpty())
         return QStringLiteral("открытые программы не дают завершить сеанс; ничего не закрыто");
-    return QStringLiteral("открытые программы не дают завершить сеанс: %1; ничего не закрыто")
-        .arg(who.join(QStringLiteral(", ")));
+    return QStringLiteral("открытые программы не дают завершить сеанс: %1; ничего не закрыто").arg(list);
 }
 
 QString checkFailed(const QString &errorName, const QString &errorMessage)
 {
     return QStringLiteral("не удалось проверить, разрешено ли это (%1); ничего не закрыто")
         .arg(explainError(errorName, errorMessage));
+}
+
+QString unexpectedReplyError()
+{
+    return unexpectedReply;
 }
 
 QString noBus()

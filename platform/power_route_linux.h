@@ -12,7 +12,7 @@ enum class PowerRoute {
     KdeLegacy, // org.kde.KSMServerInterface logout(0, 2|1, 2) (Plasma < 5.19)
     Xfce, // org.xfce.Session.Manager Shutdown(true) / Restart(true)
     Cinnamon, // org.gnome.SessionManager RequestShutdown() / RequestReboot()
-    Mate, // the same methods, without Cinnamon's interface
+    Mate, // the same methods, on a desktop that is not Cinnamon
     Gnome, // org.gnome.SessionManager Shutdown() / Reboot(), after IsInhibited(1)
     Lxqt, // org.lxqt.session powerOff() / reboot(), no reply expected
     Logind, // no session manager: logind *WithFlags(0), or the older methods
@@ -33,7 +33,12 @@ struct SessionFacts
 // org.kde.Shutdown, an activatable one); when several session managers are
 // running, the one XDG_CURRENT_DESKTOP names wins, else the first in the order
 // above. The variable alone picks nothing: an inherited environment can lie.
+// It only tells Cinnamon before 6.4, which has no dialog interface of its own,
+// from MATE: both take the same calls.
 PowerRoute choosePowerRoute(const SessionFacts &facts);
+
+// The bus name of the session manager the route hands the request to; "" for logind.
+QString powerRouteSessionManager(PowerRoute route);
 
 // The two facts above, read from the introspection XML of /org/gnome/SessionManager.
 void readGnomeSessionIntrospection(const QString &xml, SessionFacts &facts);
@@ -57,8 +62,10 @@ struct LogindInhibitor
 };
 
 // The locks that stop a shut-down or restart: strong "block" locks on
-// "shutdown" held by another process than ourPid.
-QList<LogindInhibitor> shutdownBlockers(const QList<LogindInhibitor> &all, uint ourPid);
+// "shutdown" held by another process than ourPid and than the session manager
+// the request goes to (managerPid, 0 when unknown): it takes such locks on
+// behalf of other programs and lets go of them when it ends the session.
+QList<LogindInhibitor> shutdownBlockers(const QList<LogindInhibitor> &all, uint ourPid, uint managerPid = 0);
 
 // A program that holds the logout up, as gnome-session lists it.
 struct SessionInhibitor
@@ -70,10 +77,13 @@ struct SessionInhibitor
 enum class PowerAction { PowerOff, Reboot };
 
 // The texts of a refusal's notification. All are Russian, and say what was
-// refused and why.
+// refused and why. The reasons are plain text in which other programs' words
+// are already bounded: control characters dropped, each name or reason cut to
+// about 80 characters, at most five programs named.
 namespace RefusalTexts {
 QString title();
-// "Не удалось выключить компьютер: " + reason + "."
+// "Не удалось выключить компьютер: " + reason + ".", escaped for the markup of
+// desktop notifications: other programs' words must show as text.
 QString body(PowerAction action, const QString &reason);
 // The route's session manager answered with an error.
 QString routeError(PowerRoute route, const QString &errorName, const QString &errorMessage);
@@ -81,10 +91,13 @@ QString routeError(PowerRoute route, const QString &errorName, const QString &er
 QString notAllowed(const QString &answer);
 // Block locks of other programs.
 QString blockedBy(const QList<LogindInhibitor> &blockers);
-// Programs that hold GNOME's logout up.
-QString heldUpBy(const QList<SessionInhibitor> &inhibitors);
+// Programs that hold GNOME's logout up; `unnamed` more of them were not asked
+// their names.
+QString heldUpBy(const QList<SessionInhibitor> &inhibitors, qsizetype unnamed = 0);
 // A check could not be made.
 QString checkFailed(const QString &errorName, const QString &errorMessage);
+// The error name a reply of the wrong shape is read as: no answer to go by.
+QString unexpectedReplyError();
 // Neither bus can be reached.
 QString noBus();
 } // namespace RefusalTexts

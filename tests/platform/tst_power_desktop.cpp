@@ -7,13 +7,23 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <signal.h>
+#include <thread>
 
 // Shut-down, restart and sleep through each desktop's session manager, against
 // python3-dbusmock on a private session bus and a private system bus started
@@ -44,6 +54,27 @@ const char systemBusConfig[] = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD
                                "    <allow user=\"*\"/>\n"
                                "  </policy>\n"
                                "</busconfig>\n";
+
+// A session bus that can start only the services of its own folder; the
+// machine's installed services must never start on it.
+QByteArray sessionBusConfig(const QString &serviceDir)
+{
+    return QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                          "<busconfig>\n"
+                          "  <type>session</type>\n"
+                          "  <listen>unix:tmpdir=/tmp</listen>\n"
+                          "  <auth>EXTERNAL</auth>\n"
+                          "  <servicedir>%1</servicedir>\n"
+                          "  <policy context=\"default\">\n"
+                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow eavesdrop=\"true\"/>\n"
+                          "    <allow own=\"*\"/>\n"
+                          "  </policy>\n"
+                          "</busconfig>\n")
+        .arg(serviceDir.toHtmlEscaped())
+        .toUtf8();
+}
 
 // Bus names and object paths of the local templates.
 struct Template
@@ -129,6 +160,63 @@ void stop(QProcess &p)
     p.waitForFinished(5000);
 }
 
+// Ends the test process, and the buses and mocks it started (`children`),
+// when the main thread stops coming back to its event loop for a long time: a
+// request that spins there would otherwise hang the whole suite instead of
+// failing.
+class HangGuard
+{
+public:
+    explicit HangGuard(QList<qint64> children)
+    {
+        QObject::connect(&m_beat, &QTimer::timeout, [this] { ++m_beats; });
+        m_beat.start(100);
+        m_thread = std::thread([this, children] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            int seen = -1;
+            while (!m_done) {
+                const int beats = m_beats;
+                if (beats == seen) {
+                    std::fputs("FAIL!  : the main thread hangs (no event loop for 10 s)\n", stderr);
+                    for (const qint64 pid : children)
+                        ::kill(pid_t(pid), SIGTERM);
+                    std::_Exit(EXIT_FAILURE);
+                }
+                seen = beats;
+                m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; });
+            }
+        });
+    }
+    ~HangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    HangGuard(const HangGuard &) = delete;
+    HangGuard &operator=(const HangGuard &) = delete;
+
+private:
+    QTimer m_beat;
+    std::atomic<int> m_beats { 0 };
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Writes a session bus configuration serving `serviceDir` and returns its path.
+QString writeSessionBusConfig(const QString &path, const QString &serviceDir)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(sessionBusConfig(serviceDir)) < 0)
+        return {};
+    return path;
+}
+
 // Starts a dbus-daemon and returns its address, "" on failure.
 QString startBus(QProcess &bus, const QStringList &args, const QProcessEnvironment &env)
 {
@@ -174,6 +262,21 @@ class TestPowerDesktop : public QObject
             && !m_defaultSessionAddress.isEmpty()
             && qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") == m_defaultSessionAddress
             && !qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS");
+    }
+
+    // Every process this test has running now.
+    QList<qint64> children() const
+    {
+        QList<qint64> pids;
+        for (const QProcess *p : { &m_systemBus, &m_defaultSessionBus, &m_logind, &m_sessionBus }) {
+            if (p->processId() > 0)
+                pids << p->processId();
+        }
+        for (const auto &mock : m_mocks) {
+            if (mock->processId() > 0)
+                pids << mock->processId();
+        }
+        return pids;
     }
 
     QDBusConnection systemObserver() const { return QDBusConnection(QStringLiteral("nk-system-observer")); }
@@ -300,11 +403,12 @@ class TestPowerDesktop : public QObject
                               .arg(t.busName, data, python, templateArgument(file))
                               .toUtf8());
         }
+        const QString config = writeSessionBusConfig(data + QStringLiteral("/session-bus.conf"), services);
+        QVERIFY(!config.isEmpty());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), data);
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_sessionAddress = startBus(m_sessionBus, { QStringLiteral("--session") }, env);
+        m_sessionAddress = startBus(m_sessionBus, { QStringLiteral("--config-file=") + config }, env);
         QVERIFY2(!m_sessionAddress.isEmpty(), "the private session bus did not start");
         QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
         const QDBusConnection observer
@@ -343,8 +447,9 @@ class TestPowerDesktop : public QObject
 
     // Sets the mock logind up: "flags" (bool, default true: the *WithFlags
     // methods exist), "CanPowerOff" / "CanReboot" (answers), "inhibitors"
-    // (lists of what, who, why, mode), "refuse" (Method=Error.Name ...).
-    void setUpLogind(const QVariantMap &setup)
+    // (lists of what, who, why, mode and, optionally, "manager": the lock is
+    // held by the process of managerPid), "refuse" (Method=Error.Name ...).
+    void setUpLogind(const QVariantMap &setup, qint64 managerPid = 0)
     {
         QCOMPARE(logindMock(QStringLiteral("Reset")).type(), QDBusMessage::ReplyMessage);
         if (setup.value(QStringLiteral("flags"), true).toBool()) {
@@ -359,8 +464,11 @@ class TestPowerDesktop : public QObject
         QStringList locks;
         for (const QVariant &lock : setup.value(QStringLiteral("inhibitors")).toList()) {
             const QStringList l = lock.toStringList();
-            locks << QStringLiteral("('%1', '%2', '%3', '%4', dbus.UInt32(1000), dbus.UInt32(4242))")
-                         .arg(l.at(0), l.at(1), l.at(2), l.at(3));
+            const qint64 pid = l.value(4) == QLatin1String("manager") ? managerPid : 4242;
+            QVERIFY(pid > 0);
+            locks << QStringLiteral("('%1', '%2', '%3', '%4', dbus.UInt32(1000), dbus.UInt32(%5))")
+                         .arg(l.at(0), l.at(1), l.at(2), l.at(3))
+                         .arg(pid);
         }
         addLogindMethod(QStringLiteral("ListInhibitors"), QString(), QStringLiteral("a(ssssuu)"),
             QStringLiteral("ret = dbus.Array([%1], signature='(ssssuu)')").arg(locks.join(QStringLiteral(", "))));
@@ -419,7 +527,13 @@ private Q_SLOTS:
         if (m_systemAddress.isEmpty() && m_systemBus.error() == QProcess::FailedToStart)
             QSKIP("dbus-daemon is not installed");
         QVERIFY2(!m_systemAddress.isEmpty(), "the private system bus did not start");
-        m_defaultSessionAddress = startBus(m_defaultSessionBus, { QStringLiteral("--session") }, env);
+        const QString noServices = m_dir.filePath(QStringLiteral("default-services"));
+        QVERIFY(QDir().mkpath(noServices));
+        const QString sessionConfig
+            = writeSessionBusConfig(m_dir.filePath(QStringLiteral("default-session-bus.conf")), noServices);
+        QVERIFY(!sessionConfig.isEmpty());
+        m_defaultSessionAddress
+            = startBus(m_defaultSessionBus, { QStringLiteral("--config-file=") + sessionConfig }, env);
         QVERIFY2(!m_defaultSessionAddress.isEmpty(), "the private session bus did not start");
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemAddress.toUtf8());
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_defaultSessionAddress.toUtf8());
@@ -513,9 +627,13 @@ private Q_SLOTS:
         const QStringList checkReboot { u"logind: CanReboot"_s, u"logind: ListInhibitors"_s };
         const QString off = QStringLiteral("Не удалось выключить компьютер: ");
         const QString rebootFailed = QStringLiteral("Не удалось перезагрузить компьютер: ");
-        const auto lock = [](const QString &what, const QString &who, const QString &why, const QString &mode) {
-            return QVariant(QStringList { what, who, why, mode });
+        const auto lock = [](const QString &what, const QString &who, const QString &why, const QString &mode,
+                              const QString &holder = QString()) {
+            return QVariant(QStringList { what, who, why, mode, holder });
         };
+        // What cinnamon-session takes for a program that only holds sleep up.
+        const QVariant cinnamonLock
+            = lock(u"sleep:shutdown"_s, u"root"_s, u"user session inhibited"_s, u"block"_s, u"manager"_s);
 
         // The route each desktop takes.
         QTest::newRow("GNOME: Shutdown() after checking for programs that hold the logout up")
@@ -529,6 +647,14 @@ private Q_SLOTS:
         QTest::newRow("MATE: RequestShutdown() once logind agrees")
             << u"MATE"_s << QStringList { gnome + u" {\"variant\": \"mate\"}"_s } << QStringList() << logind
             << u"powerOff"_s << checkOff + QStringList { u"org.gnome.SessionManager: RequestShutdown"_s } << u""_s;
+        QTest::newRow("Cinnamon 5.6, without its dialog interface: RequestShutdown(), its refusal says Cinnamon")
+            << u"X-Cinnamon"_s
+            << QStringList { gnome
+                       + u" {\"variant\": \"mate\", \"request_error\": \"org.gnome.SessionManager.NotInRunning\"}"_s,
+                   notifier }
+            << QStringList() << logind << u"powerOff"_s
+            << checkOff + QStringList { u"org.gnome.SessionManager: RequestShutdown"_s }
+            << off + u"сеанс Cinnamon отклонил запрос (сеанс уже завершается)."_s;
         QTest::newRow("Cinnamon: RequestReboot()")
             << u"X-Cinnamon"_s << QStringList { gnome + u" {\"variant\": \"cinnamon\"}"_s } << QStringList() << logind
             << u"reboot"_s << checkReboot + QStringList { u"org.gnome.SessionManager: RequestReboot"_s } << u""_s;
@@ -588,6 +714,32 @@ private Q_SLOTS:
                        lock(u"shutdown"_s, u"Kate"_s, u""_s, u"block"_s) } } }
             << u"powerOff"_s << checkOff
             << off + u"другие программы не дают это сделать: Firefox («Загрузка файлов»), Kate; ничего не закрыто."_s;
+        QTest::newRow("Cinnamon 5.6: its own lock for a program that only holds sleep up does not count")
+            << u"X-Cinnamon"_s << QStringList { gnome + u" {\"variant\": \"mate\"}"_s, notifier } << QStringList()
+            << QVariantMap { { u"inhibitors"_s, QVariantList { cinnamonLock } } } << u"powerOff"_s
+            << checkOff + QStringList { u"org.gnome.SessionManager: RequestShutdown"_s } << u""_s;
+        QTest::newRow("Cinnamon: a lock of another process with the same words still counts")
+            << u"X-Cinnamon"_s << QStringList { gnome + u" {\"variant\": \"cinnamon\"}"_s, notifier } << QStringList()
+            << QVariantMap { { u"inhibitors"_s,
+                   QVariantList { lock(u"sleep:shutdown"_s, u"root"_s, u"user session inhibited"_s, u"block"_s) } } }
+            << u"reboot"_s << checkReboot
+            << rebootFailed
+                + u"другие программы не дают это сделать: root («user session inhibited»); ничего не закрыто."_s;
+        QTest::newRow("Xfce: a lock of the session manager itself does not count")
+            << u"XFCE"_s << QStringList { u"xfce_session"_s, notifier } << QStringList()
+            << QVariantMap { { u"inhibitors"_s,
+                   QVariantList { lock(u"shutdown"_s, u"xfce4-session"_s, u""_s, u"block"_s, u"manager"_s) } } }
+            << u"powerOff"_s << checkOff + QStringList { u"org.xfce.SessionManager: Shutdown true"_s } << u""_s;
+        QTest::newRow("other programs' words: escaped for markup, one line, cut short")
+            << u"XFCE"_s << QStringList { u"xfce_session"_s, notifier } << QStringList()
+            << QVariantMap { { u"inhibitors"_s,
+                   QVariantList { lock(u"shutdown"_s, u"<a href=\"http://x\">Sync</a>"_s,
+                       u"Tom & Jerry\\x1b[31m\\r\\nline2 "_s + QString(200, u'z'), u"block"_s) } } }
+            << u"powerOff"_s << checkOff
+            << off
+                + u"другие программы не дают это сделать: &lt;a href=&quot;http://x&quot;&gt;Sync&lt;/a&gt; "_s
+                  u"(«Tom &amp; Jerry [31m line2 "_s
+                + QString(56, u'z') + u"…»); ничего не закрыто."_s;
         QTest::newRow("block-weak and delay locks let it go on")
             << u"LXQt"_s << QStringList { u"lxqt_session"_s, notifier } << QStringList()
             << QVariantMap { { u"inhibitors"_s,
@@ -660,7 +812,6 @@ private Q_SLOTS:
         QFETCH(QStringList, calls);
         QFETCH(QString, notification);
 
-        setUpLogind(logind);
         startSessionBus(activatable);
         QStringList services;
         for (const QString &entry : mocks) {
@@ -668,6 +819,8 @@ private Q_SLOTS:
             services << entry.section(QLatin1Char(' '), 0, 0);
         }
         services << activatable;
+        // The first mock is the session manager whose own locks do not count.
+        setUpLogind(logind, m_mocks.empty() ? 0 : m_mocks.front()->processId());
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
 
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
@@ -829,6 +982,176 @@ private Q_SLOTS:
         QCOMPARE(contents(out.get()), output);
         QCOMPARE(this->notifications(), notifications);
         QCOMPARE(m_balloons, balloons);
+    }
+
+    // The test's session buses can start their own services and nothing of
+    // the machine's, whatever desktops are installed on it.
+    void sessionBusesStartOnlyTheirOwnServices()
+    {
+        startSessionBus({ u"gnome_session"_s });
+        QStringList names = sessionObserver().interface()->activatableServiceNames().value();
+        names.sort();
+        QCOMPARE(names, (QStringList { u"org.freedesktop.DBus"_s, u"org.gnome.SessionManager"_s }));
+
+        const QDBusConnection defaultBus
+            = QDBusConnection::connectToBus(m_defaultSessionAddress, QStringLiteral("nk-default-session-sealed"));
+        QVERIFY(defaultBus.isConnected());
+        const QStringList defaultNames = defaultBus.interface()->activatableServiceNames().value();
+        QDBusConnection::disconnectFromBus(QStringLiteral("nk-default-session-sealed"));
+        QCOMPARE(defaultNames, QStringList { u"org.freedesktop.DBus"_s });
+    }
+
+    // A reply of another shape than the method's is read as no answer: never
+    // demarshalled, never let through.
+    void repliesOfTheWrongShape_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("mock"); // the session manager
+        QTest::addColumn<QString>("service"); // "logind" or "session": whose method answers wrongly
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("notification");
+
+        const QString gnome = u"gnome_session {\"inhibitors\": [[\"Editor\", \"Unsaved\"]]}"_s;
+        const QStringList listed { u"org.gnome.SessionManager: IsInhibited 1"_s,
+            u"org.gnome.SessionManager: GetInhibitors"_s };
+        const QString heldUp = u"Не удалось выключить компьютер: открытые программы не дают завершить сеанс; "_s
+                               u"ничего не закрыто."_s;
+        const QString unreadable = u"Не удалось выключить компьютер: не удалось проверить, разрешено ли это "_s
+                                   u"(служба ответила не так, как положено); ничего не закрыто."_s;
+        const QString path = u"dbus.ObjectPath('/org/gnome/SessionManager/Inhibitor1')"_s;
+        const struct
+        {
+            const char *out;
+            QString code;
+        } inhibitorLists[] {
+            { "ai", u"ret = dbus.Array([1, 2, 3], signature='i')"_s },
+            { "au", u"ret = dbus.Array([dbus.UInt32(1)], signature='u')"_s },
+            { "a(o)", u"ret = dbus.Array([dbus.Struct([%1], signature='o')], signature='(o)')"_s.arg(path) },
+            { "av", u"ret = dbus.Array([%1], signature='v')"_s.arg(path) },
+            { "aao", u"ret = dbus.Array([dbus.Array([%1], signature='o')], signature='ao')"_s.arg(path) },
+            { "a{so}", u"ret = dbus.Dictionary({'Editor': %1}, signature='so')"_s.arg(path) },
+            { "aay", u"ret = dbus.Array([dbus.ByteArray(b'/org')], signature='ay')"_s },
+        };
+        for (const auto &row : inhibitorLists) {
+            QTest::addRow("GNOME: GetInhibitors answers %s", row.out)
+                << u"GNOME"_s << gnome << u"session"_s << u"GetInhibitors"_s << u""_s << QString::fromLatin1(row.out)
+                << row.code << listed << heldUp;
+        }
+        const QStringList asked { u"org.gnome.SessionManager: IsInhibited 1"_s };
+        QTest::newRow("GNOME: IsInhibited answers nothing") << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s
+                                                            << u"u"_s << u""_s << u""_s << asked << unreadable;
+        QTest::newRow("GNOME: IsInhibited answers as")
+            << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s << u"u"_s << u"as"_s << u"ret = ['true']"_s
+            << asked << unreadable;
+        QTest::newRow("GNOME: IsInhibited answers (b)")
+            << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s << u"u"_s << u"(b)"_s
+            << u"ret = dbus.Struct([True], signature='b')"_s << asked << unreadable;
+        QTest::newRow("GNOME: IsInhibited answers v") << u"GNOME"_s << gnome << u"session"_s << u"IsInhibited"_s
+                                                      << u"u"_s << u"v"_s << u"ret = True"_s << asked << unreadable;
+
+        const QString xfce = u"xfce_session"_s;
+        const QStringList checked { u"logind: CanPowerOff"_s, u"logind: ListInhibitors"_s };
+        const QString lock = u"('shutdown', 'Editor', 'Unsaved', 'block', dbus.UInt32(1000), dbus.UInt32(4242))"_s;
+        QTest::newRow("ListInhibitors answers a(ss)")
+            << u"XFCE"_s << xfce << u"logind"_s << u"ListInhibitors"_s << u""_s << u"a(ss)"_s
+            << u"ret = dbus.Array([('shutdown', 'Editor')], signature='(ss)')"_s << checked << unreadable;
+        QTest::newRow("ListInhibitors answers ai")
+            << u"XFCE"_s << xfce << u"logind"_s << u"ListInhibitors"_s << u""_s << u"ai"_s
+            << u"ret = dbus.Array([1, 2], signature='i')"_s << checked << unreadable;
+        QTest::newRow("ListInhibitors answers as")
+            << u"XFCE"_s << xfce << u"logind"_s << u"ListInhibitors"_s << u""_s << u"as"_s
+            << u"ret = ['shutdown', 'Editor']"_s << checked << unreadable;
+        QTest::newRow("ListInhibitors answers v")
+            << u"XFCE"_s << xfce << u"logind"_s << u"ListInhibitors"_s << u""_s << u"v"_s
+            << u"ret = dbus.Array([%1], signature='(ssssuu)')"_s.arg(lock) << checked << unreadable;
+        QTest::newRow("CanPowerOff answers as")
+            << u"XFCE"_s << xfce << u"logind"_s << u"CanPowerOff"_s << u""_s << u"as"_s << u"ret = ['yes']"_s
+            << QStringList { u"logind: CanPowerOff"_s } << unreadable;
+    }
+
+    void repliesOfTheWrongShape()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, mock);
+        QFETCH(QString, service);
+        QFETCH(QString, method);
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QFETCH(QString, code);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, notification);
+
+        setUpLogind({});
+        startSessionBus({});
+        startMock(mock);
+        startMock(u"notification_daemon"_s);
+        const QStringList services { mock.section(QLatin1Char(' '), 0, 0) };
+        if (service == QLatin1String("logind")) {
+            addLogindMethod(method, in, out, code);
+        } else {
+            const Template t = templateNamed(services.first());
+            const QDBusMessage added = callOn(sessionObserver(), t.busName, t.path, mockInterface,
+                QStringLiteral("AddMethod"), { t.busName, method, in, out, code });
+            QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
+        }
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> printed(std::tmpfile(), &std::fclose);
+        QVERIFY(printed);
+        const HangGuard guard(children());
+        auto power = makePower(printed.get(), m_sessionAddress, m_systemAddress);
+        power->powerOff();
+        QTRY_COMPARE_WITH_TIMEOUT(notifications(), QStringList { u"Ноктавель | "_s + notification }, 10000);
+        QCOMPARE(contents(printed.get()), QStringLiteral("Ошибка\n"));
+        QTest::qWait(500);
+        QCOMPARE(allCalls(services), calls);
+        QCOMPARE(notifications().size(), 1);
+    }
+
+    // Thousands of inhibitors are not all asked for their names, and a few of
+    // them are named.
+    void manyGnomeInhibitors()
+    {
+        constexpr int count = 300;
+        QJsonArray inhibitors;
+        for (int k = 1; k <= count; ++k)
+            inhibitors.append(QJsonArray { u"App%1"_s.arg(k), u"Unsaved"_s });
+        const QString parameters = QString::fromUtf8(
+            QJsonDocument(QJsonObject { { u"inhibitors"_s, inhibitors } }).toJson(QJsonDocument::Compact));
+        setUpLogind({});
+        startSessionBus({});
+        startMock(u"gnome_session "_s + parameters);
+        startMock(u"notification_daemon"_s);
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+        QVERIFY(out);
+        const HangGuard guard(children());
+        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        power->reboot();
+        QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 30000);
+        const QString prefix
+            = u"Ноктавель | Не удалось перезагрузить компьютер: открытые программы не дают завершить "_s
+              u"сеанс: App1 («Unsaved»), App2 («Unsaved»), App3 («Unsaved»), App4 («Unsaved»), "_s
+              u"App5 («Unsaved») и ещё "_s;
+        const QString body = notifications().constFirst();
+        QVERIFY2(body.startsWith(prefix), qPrintable(body));
+        QVERIFY2(body.endsWith(u"; ничего не закрыто."_s), qPrintable(body));
+        // Every inhibitor is counted: the five named and the rest.
+        QCOMPARE(body.mid(prefix.size()).section(QLatin1Char(';'), 0, 0).toInt(), count - 5);
+
+        int asked = 0;
+        for (int k = 1; k <= count; ++k) {
+            if (!callsOf(
+                    sessionObserver(), u"org.gnome.SessionManager"_s, u"/org/gnome/SessionManager/Inhibitor%1"_s.arg(k))
+                     .isEmpty())
+                ++asked;
+        }
+        QVERIFY2(asked >= 5 && asked < count, qPrintable(QString::number(asked)));
     }
 
     void noNotificationServiceFallsBackToTheBalloon()

@@ -43,6 +43,13 @@ private Q_SLOTS:
                                                            << "X-Cinnamon" << PowerRoute::Cinnamon;
         QTest::newRow("the interfaces decide, not the variable") << QStringList { gsm } << QStringList() << "mate"
                                                                  << "GNOME" << PowerRoute::Mate;
+        QTest::newRow("Cinnamon before 6.4 looks like MATE: the variable tells")
+            << QStringList { gsm } << QStringList() << "mate"
+            << "X-Cinnamon" << PowerRoute::Cinnamon;
+        QTest::newRow("MATE stays MATE") << QStringList { gsm } << QStringList() << "mate"
+                                         << "MATE" << PowerRoute::Mate;
+        QTest::newRow("the variable alone does not make GNOME Cinnamon") << QStringList { gsm } << QStringList() << ""
+                                                                         << "X-Cinnamon" << PowerRoute::Gnome;
         QTest::newRow("Plasma with org.kde.Shutdown activatable")
             << QStringList { ksm } << QStringList { kdeShutdown } << ""
             << "KDE" << PowerRoute::KdeShutdown;
@@ -139,22 +146,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<uint>("pid");
+        QTest::addColumn<uint>("managerPid"); // 0: unknown
         QTest::addColumn<bool>("blocks");
 
         QTest::newRow("a block lock on shutdown blocks") << "shutdown"
-                                                         << "block" << 4242u << true;
+                                                         << "block" << 4242u << 0u << true;
         QTest::newRow("shutdown among other locks blocks") << "sleep:shutdown:idle"
-                                                           << "block" << 4242u << true;
+                                                           << "block" << 4242u << 0u << true;
         QTest::newRow("block-weak does not") << "shutdown"
-                                             << "block-weak" << 4242u << false;
+                                             << "block-weak" << 4242u << 0u << false;
         QTest::newRow("delay does not") << "shutdown"
-                                        << "delay" << 4242u << false;
+                                        << "delay" << 4242u << 0u << false;
         QTest::newRow("a lock on sleep only does not") << "sleep:idle"
-                                                       << "block" << 4242u << false;
+                                                       << "block" << 4242u << 0u << false;
         QTest::newRow("a look-alike word does not") << "shutdown-ish"
-                                                    << "block" << 4242u << false;
+                                                    << "block" << 4242u << 0u << false;
         QTest::newRow("our own lock does not") << "shutdown"
-                                               << "block" << 100u << false;
+                                               << "block" << 100u << 0u << false;
+        QTest::newRow("the session manager's own lock does not") << "sleep:shutdown"
+                                                                 << "block" << 4242u << 4242u << false;
+        QTest::newRow("another process's lock still does") << "sleep:shutdown"
+                                                           << "block" << 4242u << 77u << true;
+        QTest::newRow("an unknown session manager excuses no lock") << "shutdown"
+                                                                    << "block" << 0u << 0u << true;
     }
 
     void blockers()
@@ -162,9 +176,111 @@ private Q_SLOTS:
         QFETCH(QString, what);
         QFETCH(QString, mode);
         QFETCH(uint, pid);
+        QFETCH(uint, managerPid);
         QFETCH(bool, blocks);
         const LogindInhibitor lock { what, QStringLiteral("Editor"), QStringLiteral("Unsaved"), mode, 1000, pid };
-        QCOMPARE(shutdownBlockers({ lock }, 100).size(), blocks ? 1 : 0);
+        QCOMPARE(shutdownBlockers({ lock }, 100, managerPid).size(), blocks ? 1 : 0);
+    }
+
+    // Other programs' words reach the notification as bounded text, escaped
+    // for its markup.
+    void foreignWords_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<int>("unnamed");
+        QTest::addColumn<QString>("programs"); // as the body shows them
+
+        QTest::newRow("markup and quotes show as text")
+            << QStringList { QStringLiteral("<b>Editor</b><img src=\"file:///etc/passwd\">") }
+            << QStringList { QStringLiteral("Tom & 'Jerry'") } << 0
+            << QStringLiteral("&lt;b&gt;Editor&lt;/b&gt;&lt;img src=&quot;file:///etc/passwd&quot;&gt; "
+                              "(«Tom &amp; &#39;Jerry&#39;»)");
+        QTest::newRow("control characters are dropped") << QStringList { QStringLiteral("Ed\aitor\x1b") }
+                                                        << QStringList { QStringLiteral("one\r\ntwo\tthree\u2028four") }
+                                                        << 0 << QStringLiteral("Ed itor («one two three four»)");
+        QTest::newRow("a huge name is cut to 80 characters")
+            << QStringList { QString(4'000'000, u'n') } << QStringList { QString() } << 0
+            << QString(79, u'n') + QChar(u'\u2026');
+        QTest::newRow("the cut does not split a character")
+            << QStringList { QString(78, u'a') + QStringLiteral("\U0001F600bbb") } << QStringList { QString() } << 0
+            << QString(78, u'a') + QChar(u'\u2026');
+        QTest::newRow("five named, the others counted, each once")
+            << QStringLiteral("A B A C D E F G B").split(QLatin1Char(' ')) << QStringList(9, QString()) << 0
+            << QStringLiteral("A, B, C, D, E и ещё 2");
+        QTest::newRow("the same name with another reason is another entry")
+            << QStringList { QStringLiteral("A"), QStringLiteral("A") }
+            << QStringList { QStringLiteral("x"), QStringLiteral("y") } << 0 << QStringLiteral("A («x»), A («y»)");
+        QTest::newRow("inhibitors not asked are counted")
+            << QStringList { QStringLiteral("A") } << QStringList { QString() } << 3 << QStringLiteral("A и ещё 3");
+        QTest::newRow("a name of only control characters is no name")
+            << QStringList { QStringLiteral("\x1b\x07") } << QStringList { QString() } << 0
+            << QStringLiteral("без имени");
+    }
+
+    void foreignWords()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, reasons);
+        QFETCH(int, unnamed);
+        QFETCH(QString, programs);
+
+        QList<SessionInhibitor> session;
+        QList<LogindInhibitor> locks;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            session << SessionInhibitor { names.at(i), reasons.at(i) };
+            locks << LogindInhibitor { QStringLiteral("shutdown"), names.at(i), reasons.at(i), QStringLiteral("block"),
+                1000, 4242 };
+        }
+        const QString off = QStringLiteral("Не удалось выключить компьютер: ");
+        QCOMPARE(RefusalTexts::body(PowerAction::PowerOff, RefusalTexts::heldUpBy(session, unnamed)),
+            off + QStringLiteral("открытые программы не дают завершить сеанс: ") + programs
+                + QStringLiteral("; ничего не закрыто."));
+        if (unnamed == 0) {
+            QCOMPARE(RefusalTexts::body(PowerAction::PowerOff, RefusalTexts::blockedBy(locks)),
+                off + QStringLiteral("другие программы не дают это сделать: ") + programs
+                    + QStringLiteral("; ничего не закрыто."));
+        }
+    }
+
+    // Errors that say no answer came are explained in Russian; other services'
+    // messages are bounded like any other program's words.
+    void checkErrors_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("explained");
+
+        const QString libdbus = QStringLiteral("Did not receive a reply. Possible causes include: the remote "
+                                               "application did not send a reply, the message bus security policy "
+                                               "blocked the reply, the reply timeout expired, or the network "
+                                               "connection was broken.");
+        QTest::newRow("NoReply") << "org.freedesktop.DBus.Error.NoReply" << libdbus
+                                 << QStringLiteral("служба не ответила");
+        QTest::newRow("Timeout") << "org.freedesktop.DBus.Error.Timeout" << libdbus
+                                 << QStringLiteral("служба не ответила вовремя");
+        QTest::newRow("TimedOut") << "org.freedesktop.DBus.Error.TimedOut" << QStringLiteral("Timed out")
+                                  << QStringLiteral("служба не ответила вовремя");
+        QTest::newRow("Disconnected") << "org.freedesktop.DBus.Error.Disconnected"
+                                      << QStringLiteral("Not connected to D-Bus server")
+                                      << QStringLiteral("связь с шиной D-Bus прервалась");
+        QTest::newRow("a reply of the wrong shape") << RefusalTexts::unexpectedReplyError() << QString()
+                                                    << QStringLiteral("служба ответила не так, как положено");
+        QTest::newRow("an unknown error's message, bounded")
+            << "org.example.Error" << QStringLiteral("<i>no</i>\n") + QString(500, u'x')
+            << QStringLiteral("&lt;i&gt;no&lt;/i&gt; ") + QString(69, u'x') + QChar(u'\u2026');
+        QTest::newRow("an unknown error without a message: its name")
+            << "org.example.Error" << QString() << QStringLiteral("org.example.Error");
+    }
+
+    void checkErrors()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(QString, explained);
+        QCOMPARE(RefusalTexts::body(PowerAction::Reboot, RefusalTexts::checkFailed(name, message)),
+            QStringLiteral("Не удалось перезагрузить компьютер: не удалось проверить, разрешено ли это (") + explained
+                + QStringLiteral("); ничего не закрыто."));
     }
 };
 

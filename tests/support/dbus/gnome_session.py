@@ -2,7 +2,9 @@
 
 Parameters:
   variant     "gnome" (default), "mate" (adds the no-dialog RequestShutdown and
-              RequestReboot) or "cinnamon" (those, and Cinnamon's dialog interface)
+              RequestReboot, as MATE and Cinnamon before 6.4 have them) or
+              "cinnamon" (those, and Cinnamon 6.4's dialog interface)
+  request_error  an error name RequestShutdown() and RequestReboot() answer with
   reply       how Shutdown() and Reboot() answer: "late" (default: an empty reply
               after `delay` seconds, as when the session starts to end), "cancel"
               (GIO's "cancelled" error after `delay`, as when the user cancels the
@@ -51,9 +53,12 @@ def load(mock, parameters):
     ])
     variant = parameters.get('variant', 'gnome')
     if variant in ('mate', 'cinnamon'):
+        request_error = parameters.get('request_error')
+        request = (f"raise dbus.exceptions.DBusException('Refused', name={request_error!r})"
+                   if request_error else '')
         mock.AddMethods(MAIN_IFACE, [
-            ('RequestShutdown', '', '', ''),
-            ('RequestReboot', '', '', ''),
+            ('RequestShutdown', '', '', request),
+            ('RequestReboot', '', '', request),
             ('IsSessionRunning', '', 'b', 'ret = True'),
         ])
     if variant == 'cinnamon':
