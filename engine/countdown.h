@@ -5,6 +5,7 @@
 
 class Clock;
 class PowerRequests;
+class SleepGuard;
 class TimeFormat;
 
 // The main window as the countdown sees it: its inputs are read afresh at every
@@ -49,7 +50,7 @@ class Countdown
 {
 public:
     Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
-              const TimeFormat &timeFormat, PowerRequests &power);
+              const TimeFormat &timeFormat, PowerRequests &power, SleepGuard *sleepGuard = nullptr);
 
     void Button4Click();
     void Edit1Change();
@@ -67,4 +68,5 @@ private:
     const Clock &m_clock;
     const TimeFormat &m_timeFormat;
     PowerRequests &m_power;
+    SleepGuard *m_sleepGuard; // null: nothing is held off
 };

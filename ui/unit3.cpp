@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "engine/apperror.h"
 #include "engine/countdown.h"
+#include "engine/sleepguard.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
@@ -133,6 +134,9 @@ void TForm3::Show()
         activateWindow();
         return;
     }
+    // The countdown goes on after the reminder: the sleep stays held off.
+    if (SleepGuard *guard = sleepGuard())
+        guard->reminderChanged(true);
     // A failing FormShow leaves the window stalled, but it is shown all the
     // same, after its error box.
     runGuarded([this] { FormShow(); });
@@ -209,4 +213,6 @@ void TForm3::closeEvent(QCloseEvent *event)
     // Closing only hides: a close that does not come through the buttons
     // leaves the count and the sound running, and the auto-continue still comes.
     event->accept();
+    if (SleepGuard *guard = sleepGuard())
+        guard->reminderChanged(false);
 }
