@@ -106,6 +106,16 @@ public:
             letGo();
     }
 
+    // At exit: what is held is let go without waiting for anything.
+    void releaseAtExit()
+    {
+        m_releasing = true;
+        m_idleLock = QDBusUnixFileDescriptor();
+        if (m_held)
+            m_session.send(releaseCall());
+        m_held = false;
+    }
+
 private:
     enum class Service { Portal, PowerManagement, GnomeSession, None };
 
@@ -179,25 +189,33 @@ private:
             return;
         }
         m_held = false;
-        QDBusMessage call;
-        switch (m_service) {
-        case Service::Portal:
-            call = methodCall(portalService, m_request.path(), portalRequest, QStringLiteral("Close"));
-            break;
-        case Service::PowerManagement:
-            call = methodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
-                QStringLiteral("UnInhibit"), { m_cookie });
-            break;
-        case Service::GnomeSession:
-            call = methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Uninhibit"),
-                { m_cookie });
-            break;
-        case Service::None:
+        if (!m_then) {
+            // Nobody waits for the answer: sent only, so that it goes out even
+            // when the program ends right after (an unanswered call would not).
+            m_session.send(releaseCall());
             sessionReleased();
             return;
         }
         // Whatever the answer, the inhibitor is let go as far as we can.
-        callAsync(this, m_session, call, [this](const QDBusMessage &) { sessionReleased(); });
+        callAsync(this, m_session, releaseCall(), [this](const QDBusMessage &) { sessionReleased(); });
+    }
+
+    // The release of the inhibitor m_service holds.
+    QDBusMessage releaseCall() const
+    {
+        switch (m_service) {
+        case Service::Portal:
+            return methodCall(portalService, m_request.path(), portalRequest, QStringLiteral("Close"));
+        case Service::PowerManagement:
+            return methodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
+                QStringLiteral("UnInhibit"), { m_cookie });
+        case Service::GnomeSession:
+            return methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Uninhibit"),
+                { m_cookie });
+        case Service::None:
+            break;
+        }
+        return {};
     }
 
     void sessionReleased()
@@ -247,8 +265,8 @@ DesktopSleepInhibitor::DesktopSleepInhibitor(SleepInhibitBuses buses, QObject *p
 
 DesktopSleepInhibitor::~DesktopSleepInhibitor()
 {
-    // The releases go out; their answers find nobody, which is fine at exit.
-    release({});
+    if (m_current)
+        m_current->releaseAtExit();
 }
 
 void DesktopSleepInhibitor::hold(const std::string &reasonUtf8)

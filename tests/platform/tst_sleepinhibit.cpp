@@ -151,7 +151,8 @@ class TestSleepInhibit : public QObject
         return bus.call(call, QDBus::Block, 10000);
     }
 
-    // "Method arg arg" for each call the mock at name/path recorded.
+    // "Method arg arg" for each call the mock at name/path recorded, leaving out
+    // the questions this test asks itself.
     QStringList callsOf(const QDBusConnection &bus, const QString &name, const QString &path) const
     {
         const QDBusMessage reply = callOn(bus, name, path, mockInterface, u"GetCalls"_s);
@@ -166,6 +167,7 @@ class TestSleepInhibit : public QObject
             QStringList parts;
             array.beginStructure();
             array >> time >> method;
+            const bool ours = method == QLatin1String("ListInhibitors") || method == QLatin1String("IsInhibited");
             parts << method;
             array.beginArray();
             while (!array.atEnd()) {
@@ -175,7 +177,8 @@ class TestSleepInhibit : public QObject
             }
             array.endArray();
             array.endStructure();
-            result << parts.join(u' ');
+            if (!ours)
+                result << parts.join(u' ');
         }
         array.endArray();
         return result;
@@ -268,6 +271,16 @@ class TestSleepInhibit : public QObject
         buses.session = [session, n] { return QDBusConnection::connectToBus(session, u"nk-session-%1"_s.arg(n)); };
         buses.system = [system, n] { return QDBusConnection::connectToBus(system, u"nk-system-%1"_s.arg(n)); };
         return std::make_unique<DesktopSleepInhibitor>(buses);
+    }
+
+    // Every answer that reached the inhibitor's connections (number n) before
+    // now is handed to it: a round trip on each, then the events they posted.
+    void answersDelivered(int n) const
+    {
+        for (const QString &name : { u"nk-session-%1"_s.arg(n), u"nk-system-%1"_s.arg(n) })
+            callOn(QDBusConnection(name), u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                u"org.freedesktop.DBus"_s, u"GetId"_s);
+        QCoreApplication::processEvents();
     }
 
 private Q_SLOTS:
@@ -416,14 +429,19 @@ private Q_SLOTS:
     void releaseBeforeTheHoldIsAnswered_data()
     {
         QTest::addColumn<QString>("mock");
-        QTest::newRow("portal") << u"inhibit_portal"_s;
-        QTest::newRow("PowerManagement") << u"power_management"_s;
-        QTest::newRow("gnome-session") << u"gnome_session_inhibitor"_s;
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("the portal's inhibitor comes and goes")
+            << u"inhibit_portal"_s
+            << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, u"request: Close"_s };
+        // The missing portal answers first; the next service is not asked.
+        QTest::newRow("the chain stops at the release")
+            << u"power_management"_s << QStringList {};
     }
 
     void releaseBeforeTheHoldIsAnswered()
     {
         QFETCH(QString, mock);
+        QFETCH(QStringList, calls);
         startMock(mock);
         auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress);
         int thens = 0;
@@ -436,7 +454,7 @@ private Q_SLOTS:
         QCOMPARE(thens, 0);
         QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
         QVERIFY(!inhibitedAtThen);
-        QCOMPARE(sessionCalls().size(), 2); // the hold and its release
+        QCOMPARE(sessionCalls(), calls);
         QTRY_COMPARE_WITH_TIMEOUT(callsOf(systemObserver(), logindName, logindPath).size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks(), QStringList(), 10000);
     }
@@ -454,14 +472,27 @@ private Q_SLOTS:
         QCOMPARE(thens, 1);
     }
 
-    // At exit the inhibitor lets go of what it holds.
-    void destroyingLetsGo()
+    // At exit the inhibitor lets go of what it holds, though no event loop
+    // runs after it to carry answers.
+    void exitLetsGo_data()
     {
+        QTest::addColumn<bool>("releasedFirst");
+        QTest::newRow("destroyed while holding") << false;
+        QTest::newRow("released without waiting, destroyed at once") << true;
+    }
+
+    void exitLetsGo()
+    {
+        QFETCH(bool, releasedFirst);
         startMock(u"power_management"_s);
         auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress);
         inhibitor->hold(reason.toStdString());
         QTRY_VERIFY_WITH_TIMEOUT(sessionInhibited(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks().size(), 1, 10000);
+        // The mocks took them; now the answers reach the inhibitor too.
+        answersDelivered(m_connections);
+        if (releasedFirst)
+            inhibitor->release({});
         inhibitor.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!sessionInhibited(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks(), QStringList(), 10000);
