@@ -134,9 +134,6 @@ void TForm3::Show()
         activateWindow();
         return;
     }
-    // The countdown goes on after the reminder: the sleep stays held off.
-    if (SleepGuard *guard = sleepGuard())
-        guard->reminderChanged(true);
     // A failing FormShow leaves the window stalled, but it is shown all the
     // same, after its error box.
     runGuarded([this] { FormShow(); });
@@ -213,6 +210,8 @@ void TForm3::closeEvent(QCloseEvent *event)
     // Closing only hides: a close that does not come through the buttons
     // leaves the count and the sound running, and the auto-continue still comes.
     event->accept();
+    // The countdown's pause holds the sleep off as long as the auto-continue
+    // is still to come; the buttons stop Timer1 before they close.
     if (SleepGuard *guard = sleepGuard())
-        guard->reminderChanged(false);
+        guard->reminderChanged(Timer1->enabled());
 }
