@@ -106,16 +106,6 @@ public:
             letGo();
     }
 
-    // At exit: what is held is let go without waiting for anything.
-    void releaseAtExit()
-    {
-        m_releasing = true;
-        m_idleLock = QDBusUnixFileDescriptor();
-        if (m_held)
-            m_session.send(releaseCall());
-        m_held = false;
-    }
-
 private:
     enum class Service { Portal, PowerManagement, GnomeSession, None };
 
@@ -189,13 +179,6 @@ private:
             return;
         }
         m_held = false;
-        if (!m_then) {
-            // Nobody waits for the answer: sent only, so that it goes out even
-            // when the program ends right after (an unanswered call would not).
-            m_session.send(releaseCall());
-            sessionReleased();
-            return;
-        }
         // Whatever the answer, the inhibitor is let go as far as we can.
         callAsync(this, m_session, releaseCall(), [this](const QDBusMessage &) { sessionReleased(); });
     }
@@ -265,8 +248,8 @@ DesktopSleepInhibitor::DesktopSleepInhibitor(SleepInhibitBuses buses, QObject *p
 
 DesktopSleepInhibitor::~DesktopSleepInhibitor()
 {
-    if (m_current)
-        m_current->releaseAtExit();
+    // The releases go out; their answers find nobody, which is fine at exit.
+    release({});
 }
 
 void DesktopSleepInhibitor::hold(const std::string &reasonUtf8)
