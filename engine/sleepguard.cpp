@@ -10,8 +10,7 @@ SleepGuard *g_sleepGuard = nullptr;
 
 SleepGuard::SleepGuard(IdleSleepBlocker &blocker)
     : m_blocker(blocker)
-{
-}
+{ }
 
 SleepGuard::~SleepGuard()
 {

@@ -79,8 +79,7 @@ public:
         , m_session(std::move(session))
         , m_system(std::move(system))
         , m_reason(std::move(reason))
-    {
-    }
+    { }
 
     void start()
     {
@@ -193,8 +192,8 @@ private:
             return methodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
                 QStringLiteral("UnInhibit"), { m_cookie });
         case Service::GnomeSession:
-            return methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Uninhibit"),
-                { m_cookie });
+            return methodCall(
+                gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Uninhibit"), { m_cookie });
         case Service::None:
             break;
         }
@@ -243,8 +242,7 @@ private:
 DesktopSleepInhibitor::DesktopSleepInhibitor(SleepInhibitBuses buses, QObject *parent)
     : QObject(parent)
     , m_buses(std::move(buses))
-{
-}
+{ }
 
 DesktopSleepInhibitor::~DesktopSleepInhibitor()
 {

@@ -1,6 +1,5 @@
-#include "platform/sleepinhibit.h"
-
 #include "engine/sleepguard.h"
+#include "platform/sleepinhibit.h"
 
 #include <windows.h>
 

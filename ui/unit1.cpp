@@ -221,9 +221,8 @@ TForm1::TForm1(QWidget *parent)
     for (const auto &[component, name] : names)
         component->setObjectName(name);
 
-    m_countdown = std::make_unique<Countdown>(
-        *this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock, *platform().timeFormat, *platform().power,
-        sleepGuard());
+    m_countdown = std::make_unique<Countdown>(*this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock,
+        *platform().timeFormat, *platform().power, sleepGuard());
 
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
     // The user's typing; the load sets the text through setEdit1Text instead.

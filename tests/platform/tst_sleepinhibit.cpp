@@ -206,7 +206,8 @@ class TestSleepInhibit : public QObject
             QVariantList args;
             if (s.file == QLatin1String("gnome_session_inhibitor"))
                 args << 4u;
-            const QDBusMessage reply = callOn(sessionObserver(), s.busName, s.path, s.interface, u"IsInhibited"_s, args);
+            const QDBusMessage reply
+                = callOn(sessionObserver(), s.busName, s.path, s.interface, u"IsInhibited"_s, args);
             if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
                 return true;
         }
@@ -216,11 +217,10 @@ class TestSleepInhibit : public QObject
     // logind's locks, "what who why mode".
     QStringList logindLocks() const
     {
-        const QDBusMessage reply
-            = callOn(systemObserver(), logindName, logindPath, logindManager, u"ListInhibitors"_s);
+        const QDBusMessage reply = callOn(systemObserver(), logindName, logindPath, logindManager, u"ListInhibitors"_s);
         QStringList result;
         if (reply.type() != QDBusMessage::ReplyMessage)
-            return {u"no answer: "_s + reply.errorMessage()};
+            return { u"no answer: "_s + reply.errorMessage() };
         const auto array = reply.arguments().at(0).value<QDBusArgument>();
         array.beginArray();
         while (!array.atEnd()) {
@@ -364,16 +364,15 @@ private Q_SLOTS:
         const QString gnomeHold = u"gnome_session_inhibitor: Inhibit noktavel 0 "_s + reason + u" 4"_s;
 
         QTest::newRow("the portal, when it runs, and nobody else")
-            << QStringList { portal, pm, gnome } << QStringList { portalHold }
-            << QStringList { u"request: Close"_s };
-        QTest::newRow("PowerManagement without the portal")
-            << QStringList { pm, gnome } << QStringList { pmHold } << QStringList { u"power_management: UnInhibit 1001"_s };
+            << QStringList { portal, pm, gnome } << QStringList { portalHold } << QStringList { u"request: Close"_s };
+        QTest::newRow("PowerManagement without the portal") << QStringList { pm, gnome } << QStringList { pmHold }
+                                                            << QStringList { u"power_management: UnInhibit 1001"_s };
         QTest::newRow("PowerManagement when the portal refuses")
-            << QStringList { portal + refused, pm, gnome } << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, pmHold }
+            << QStringList { portal + refused, pm, gnome }
+            << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, pmHold }
             << QStringList { u"power_management: UnInhibit 1001"_s };
-        QTest::newRow("gnome-session without either")
-            << QStringList { gnome } << QStringList { gnomeHold }
-            << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
+        QTest::newRow("gnome-session without either") << QStringList { gnome } << QStringList { gnomeHold }
+                                                      << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
         QTest::newRow("gnome-session when PowerManagement refuses")
             << QStringList { pm + refused, gnome }
             << QStringList { u"power_management: Inhibit Ноктавель "_s + reason, gnomeHold }
@@ -434,8 +433,7 @@ private Q_SLOTS:
             << u"inhibit_portal"_s
             << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, u"request: Close"_s };
         // The missing portal answers first; the next service is not asked.
-        QTest::newRow("the chain stops at the release")
-            << u"power_management"_s << QStringList {};
+        QTest::newRow("the chain stops at the release") << u"power_management"_s << QStringList {};
     }
 
     void releaseBeforeTheHoldIsAnswered()

@@ -33,8 +33,7 @@ class RecordingBlocker final : public IdleSleepBlocker
 public:
     explicit RecordingBlocker(QStringList &log)
         : m_log(log)
-    {
-    }
+    { }
     std::vector<std::function<void()>> unanswered;
 
     void hold(const std::string &reasonUtf8) override { m_log << u"hold "_s + QString::fromStdString(reasonUtf8); }
@@ -55,8 +54,7 @@ class LoggingPower final : public PowerRequests
 public:
     explicit LoggingPower(QStringList &log)
         : m_log(log)
-    {
-    }
+    { }
     void powerOff() override { m_log << u"PowerOff"_s; }
     void reboot() override { m_log << u"Reboot"_s; }
     void suspend() override { m_log << u"Suspend"_s; }
@@ -113,8 +111,8 @@ private Q_SLOTS:
 
     // Steps: "start <minutes>" (minutes mode, Button4), "tick" (timer1),
     // "N4", "N9", "empty" (the minutes box emptied), "continue" / "cancel"
-    // (the reminder's buttons), "close" (the reminder closed from outside), "auto-continue" (61 reminder ticks), "answer"
-    // (the release's answers come).
+    // (the reminder's buttons), "close" (the reminder closed from outside), "auto-continue" (61 reminder ticks),
+    // "answer" (the release's answers come).
     void everyEndLetsGo_data()
     {
         QTest::addColumn<bool>("reminder");
@@ -125,7 +123,8 @@ private Q_SLOTS:
         const QString off = u"hold Идёт отсчёт до выключения"_s;
         const QString release = u"release"_s;
         QTest::newRow("the tray menu's cancel")
-            << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"tick"_s, u"N4"_s } << QStringList { off, release };
+            << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"tick"_s, u"N4"_s }
+            << QStringList { off, release };
         QTest::newRow("the context menu's cancel")
             << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"N9"_s } << QStringList { off, release };
         QTest::newRow("the minutes box emptied")
@@ -142,7 +141,8 @@ private Q_SLOTS:
             << true << 0 << QStringList { u"start 2"_s, u"tick"_s, u"close"_s, u"auto-continue"_s, u"tick"_s }
             << QStringList { off };
         QTest::newRow("a menu cancel under the reminder: let go with the reminder's cancel")
-            << true << 0 << QStringList { u"start 2"_s, u"tick"_s, u"N4"_s, u"cancel"_s } << QStringList { off, release };
+            << true << 0 << QStringList { u"start 2"_s, u"tick"_s, u"N4"_s, u"cancel"_s }
+            << QStringList { off, release };
         QTest::newRow("sleep is requested only once the release is answered")
             << false << 2 << QStringList { u"start 0"_s, u"tick"_s }
             << QStringList { u"hold Идёт отсчёт до спящего режима"_s, release };

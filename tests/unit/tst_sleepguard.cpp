@@ -43,8 +43,7 @@ public:
     GuardedView(FakeCountdownView &view, SleepGuard &guard)
         : m_view(view)
         , m_guard(guard)
-    {
-    }
+    { }
     bool edit1Enabled() const override { return m_view.edit1Enabled(); }
     QString edit1Text() const override { return m_view.edit1Text(); }
     bool dateTimePicker1Enabled() const override { return m_view.dateTimePicker1Enabled(); }
@@ -112,22 +111,20 @@ private Q_SLOTS:
         QTest::newRow("the reminder's pause and its continue keep the one hold")
             << QStringList { u"timer1 on 0"_s, u"reminder on"_s, u"timer1 off"_s, u"timer1 on 0"_s, u"reminder off"_s }
             << QStringList { off };
-        QTest::newRow("the reminder's cancel lets go")
-            << QStringList { u"timer1 on 0"_s, u"reminder on"_s, u"timer1 off"_s, u"reminder off"_s }
-            << QStringList { off, release };
+        QTest::newRow("the reminder's cancel lets go") << QStringList { u"timer1 on 0"_s, u"reminder on"_s,
+            u"timer1 off"_s, u"reminder off"_s } << QStringList { off, release };
         QTest::newRow("a menu cancel under the reminder holds on until the reminder goes")
             << QStringList { u"timer1 on 0"_s, u"reminder on"_s, u"timer1 off"_s, u"timer1 off"_s, u"reminder off"_s }
             << QStringList { off, release };
         QTest::newRow("the power request comes after the release, and the stop after it asks nothing")
-            << QStringList { u"timer1 on 1"_s, u"action"_s, u"timer1 off"_s } << QStringList { reboot, release, request };
-        QTest::newRow("after the request, the same countdown is not held again")
-            << QStringList { u"timer1 on 2"_s, u"reminder on"_s, u"action"_s, u"timer1 off"_s, u"timer1 on 2"_s,
-                   u"reminder off"_s, u"timer1 off"_s }
-            << QStringList { sleep, release, request };
-        QTest::newRow("a countdown after a stop holds again, for its own action")
-            << QStringList { u"timer1 on 0"_s, u"timer1 off"_s, u"timer1 on 2"_s, u"action"_s, u"timer1 off"_s,
-                   u"timer1 on 1"_s }
-            << QStringList { off, release, sleep, release, request, reboot };
+            << QStringList { u"timer1 on 1"_s, u"action"_s, u"timer1 off"_s }
+            << QStringList { reboot, release, request };
+        QTest::newRow("after the request, the same countdown is not held again") << QStringList { u"timer1 on 2"_s,
+            u"reminder on"_s, u"action"_s, u"timer1 off"_s, u"timer1 on 2"_s, u"reminder off"_s,
+            u"timer1 off"_s } << QStringList { sleep, release, request };
+        QTest::newRow("a countdown after a stop holds again, for its own action") << QStringList {
+            u"timer1 on 0"_s, u"timer1 off"_s, u"timer1 on 2"_s, u"action"_s, u"timer1 off"_s, u"timer1 on 1"_s
+        } << QStringList { off, release, sleep, release, request, reboot };
         QTest::newRow("exit lets go") << QStringList { u"timer1 on 0"_s, u"exit"_s, u"timer1 off"_s }
                                       << QStringList { off, release };
     }
