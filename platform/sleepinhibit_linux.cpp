@@ -247,17 +247,22 @@ DesktopSleepInhibitor::DesktopSleepInhibitor(SleepInhibitBuses buses, QObject *p
 DesktopSleepInhibitor::~DesktopSleepInhibitor()
 {
     // The releases go out; their answers find nobody, which is fine at exit.
-    release({});
+    letGo({});
 }
 
 void DesktopSleepInhibitor::hold(const std::string &reasonUtf8)
 {
-    release({});
+    letGo({});
     m_current = new Hold(m_buses.session(), m_buses.system(), QString::fromStdString(reasonUtf8), this);
     m_current->start();
 }
 
 void DesktopSleepInhibitor::release(std::function<void()> then)
+{
+    letGo(std::move(then));
+}
+
+void DesktopSleepInhibitor::letGo(std::function<void()> then)
 {
     Hold *current = m_current.data();
     m_current = nullptr;

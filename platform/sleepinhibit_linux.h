@@ -37,6 +37,7 @@ public:
 
 private:
     class Hold;
+    void letGo(std::function<void()> then);
     SleepInhibitBuses m_buses;
     QPointer<Hold> m_current; // the hold not yet released
 };
