@@ -37,17 +37,18 @@ class SleepHold(nkharness.NkTestCase):
         s.key(*(["Down"] * CANCEL_ITEM), "Return")
         s.wait_until(lambda: self.locks(s) == [], timeout=10, what="the idle lock to go")
         self.assertEqual(s.logind_calls("Inhibit"), [lock])
-        self.assertEqual(s.logind_calls(), [])
+        # No power request; the questions are this test's own.
+        self.assertEqual([c for c in s.logind_calls() if c[0] != "ListInhibitors"], [])
         self.assertTrue(s.running())
 
     def test_let_go_when_the_countdown_acts(self):
         s = self.start(ini="[komp]\r\nedit=1\r\ndatatime=0\r\n[zadacha]\r\nproba=2\r\n")
         self.start_minutes(s, "0")
-        s.wait_until(lambda: s.logind_calls(), timeout=10, what="the sleep request")
-        self.assertEqual(s.logind_calls(), [["Suspend", [False]]])
+        s.wait_until(lambda: s.logind_calls("Suspend"), timeout=10, what="the sleep request")
         lock = [IDLE_LOCK[0], IDLE_LOCK[1], IDLE_LOCK[2].format("спящего режима"), IDLE_LOCK[3]]
         self.assertEqual(s.logind_calls("Inhibit"), [lock])
         s.wait_until(lambda: self.locks(s) == [], timeout=10, what="the idle lock to go")
+        self.assertEqual([c for c in s.logind_calls() if c[0] != "ListInhibitors"], [["Suspend", [False]]])
         self.assertTrue(s.running())
 
 
