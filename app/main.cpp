@@ -1,6 +1,8 @@
 #include "app/globals.h"
+#include "engine/sleepguard.h"
 #include "platform/platform.h"
 #include "platform/power_balloon.h"
+#include "platform/sleepinhibit.h"
 #include "platform/system.h"
 #include "platform/windowsystem.h"
 #include "ui/forms.h"
@@ -30,6 +32,11 @@ int main(int argc, char *argv[])
 
     runGuarded([] { applyStyle(QStringLiteral("Luna")); });
 
+    // Set before the windows: a countdown the load starts holds it off too.
+    const std::unique_ptr<IdleSleepBlocker> sleepBlocker = makeIdleSleepBlocker();
+    SleepGuard guard(*sleepBlocker);
+    setSleepGuard(&guard);
+
     createWindows();
     // A refused shut-down is told in the tray icon's balloon, or a message
     // window, where the desktop has no notification service.
@@ -37,6 +44,8 @@ int main(int argc, char *argv[])
     Form1->show();
     const int result = QApplication::exec();
     setPowerBalloon({});
+    guard.release();
+    setSleepGuard(nullptr);
     destroyWindows();
     setPlatform(nullptr);
     return result;

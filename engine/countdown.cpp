@@ -2,6 +2,7 @@
 
 #include "engine/apperror.h"
 #include "engine/power.h"
+#include "engine/sleepguard.h"
 #include "engine/strtoint.h"
 #include "platform/clock.h"
 #include "platform/timefmt.h"
@@ -47,12 +48,13 @@ qint64 wholeSeconds(double days)
 } // namespace
 
 Countdown::Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
-                     const TimeFormat &timeFormat, PowerRequests &power)
+                     const TimeFormat &timeFormat, PowerRequests &power, SleepGuard *sleepGuard)
     : m_view(view)
     , m_g(globals)
     , m_clock(clock)
     , m_timeFormat(timeFormat)
     , m_power(power)
+    , m_sleepGuard(sleepGuard)
 {
 }
 
@@ -165,12 +167,24 @@ void Countdown::cancel()
 void Countdown::showReminder()
 {
     m_view.setReminderHeadline(CountdownTexts::reminderHeadline());
+    // The pause is part of the countdown: the reminder holds the sleep off
+    // before timer1 stops, so the hold is not let go and taken again.
+    if (m_sleepGuard)
+        m_sleepGuard->reminderChanged(true);
     m_view.setTimer1Enabled(false);
     m_view.showReminder();
 }
 
 void Countdown::performAction()
 {
-    performPowerAction(m_power, m_view.comboBox1ItemIndex());
+    const int actionIndex = m_view.comboBox1ItemIndex();
+    if (m_sleepGuard) {
+        // A desktop may turn our hold into a lock that refuses the request
+        // (Cinnamon does), so the request waits for the release's answer.
+        PowerRequests &power = m_power;
+        m_sleepGuard->releaseThen([&power, actionIndex] { performPowerAction(power, actionIndex); });
+    } else {
+        performPowerAction(m_power, actionIndex);
+    }
     m_view.setTimer1Enabled(false);
 }

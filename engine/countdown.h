@@ -5,6 +5,7 @@
 
 class Clock;
 class PowerRequests;
+class SleepGuard;
 class TimeFormat;
 
 // The main window as the countdown sees it: its inputs are read afresh at every
@@ -49,7 +50,7 @@ class Countdown
 {
 public:
     Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
-              const TimeFormat &timeFormat, PowerRequests &power);
+              const TimeFormat &timeFormat, PowerRequests &power, SleepGuard *sleepGuard = nullptr);
 
     void Button4Click();
     void Edit1Change();
@@ -72,4 +73,5 @@ private:
     // The time of day of this run's last clock-mode tick; invalid before the
     // first one. Lets a tick that came late still catch the second it skipped.
     QTime m_previousTick;
+    SleepGuard *m_sleepGuard; // null: nothing is held off
 };

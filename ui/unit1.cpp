@@ -1,6 +1,7 @@
 #include "ui/unit1.h"
 
 #include "app/globals.h"
+#include "engine/sleepguard.h"
 #include "platform/platform.h"
 #include "platform/timefmt.h"
 #include "platform/timer.h"
@@ -225,8 +226,8 @@ TForm1::TForm1(QWidget *parent)
     for (const auto &[component, name] : names)
         component->setObjectName(name);
 
-    m_countdown = std::make_unique<Countdown>(
-        *this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock, *platform().timeFormat, *platform().power);
+    m_countdown = std::make_unique<Countdown>(*this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock,
+        *platform().timeFormat, *platform().power, sleepGuard());
 
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
     // The user's typing; the load sets the text through setEdit1Text instead.
@@ -540,6 +541,10 @@ int TForm1::comboBox1ItemIndex() const
 void TForm1::setTimer1Enabled(bool enabled)
 {
     timer1->setEnabled(enabled);
+    // Every start and stop of the countdown comes through here: the
+    // countdown's own, the load's start at start-up and the reminder's.
+    if (SleepGuard *guard = sleepGuard())
+        guard->timer1Changed(enabled, ComboBox1->currentIndex());
 }
 void TForm1::setButton4Enabled(bool enabled)
 {

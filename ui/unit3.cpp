@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "engine/apperror.h"
 #include "engine/countdown.h"
+#include "engine/sleepguard.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
@@ -235,4 +236,8 @@ void TForm3::closeEvent(QCloseEvent *event)
     // Closing only hides: a close that does not come through the buttons
     // leaves the count and the sound running, and the auto-continue still comes.
     event->accept();
+    // The countdown's pause holds the sleep off as long as the auto-continue
+    // is still to come; the buttons stop Timer1 before they close.
+    if (SleepGuard *guard = sleepGuard())
+        guard->reminderChanged(Timer1->enabled());
 }

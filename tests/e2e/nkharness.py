@@ -537,9 +537,12 @@ class Session:
         return self._mock_client(LOGIND_NAME, LOGIND_PATH, LOGIND_IFACE, method, list(args), check=False)
 
     def logind_calls(self, method=None):
+        """Calls the mock logind recorded, as [[method, [args...]], ...], or the
+        argument lists of one method. Without a method, the idle lock that every
+        countdown takes (Inhibit) is left out; ask for "Inhibit" to see it."""
         calls = [[c[1], c[2]] for c in self.mock_call("GetCalls")]
         if method is None:
-            return calls
+            return [c for c in calls if c[0] != "Inhibit"]
         return [args for m, args in calls if m == method]
 
     def logind_clear(self):

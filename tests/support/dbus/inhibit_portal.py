@@ -1,0 +1,40 @@
+'''The desktop portal's Inhibit interface, for python3-dbusmock
+
+Parameters:
+  refuse   an error name Inhibit() answers with; default: it takes the inhibitor
+
+Inhibit() makes a Request object at the path it returns; its Close() shows in
+that object's calls, and the mock's own IsInhibited() says false from then on.
+'''
+
+import dbus
+
+
+BUS_NAME = 'org.freedesktop.portal.Desktop'
+MAIN_OBJ = '/org/freedesktop/portal/desktop'
+MAIN_IFACE = 'org.freedesktop.portal.Inhibit'
+SYSTEM_BUS = False
+
+REQUEST_IFACE = 'org.freedesktop.portal.Request'
+
+def load(mock, parameters):
+    mock.refuse = parameters.get('refuse', '')
+    mock.taken = 0
+    mock.held = set()
+    mock.AddMethods(MAIN_IFACE, [('Inhibit', 'sua{sv}', 'o', _inhibit)])
+    mock.AddMethods(MAIN_IFACE, [('IsInhibited', '', 'b', lambda self: bool(self.held))])
+
+
+def _inhibit(self, window, flags, options):
+    if self.refuse:
+        raise dbus.exceptions.DBusException('Refused', name=self.refuse)
+    self.taken += 1
+    path = f'{MAIN_OBJ}/request/1_0/nk{self.taken}'
+    portal = self
+
+    def close(request):
+        portal.held.discard(path)
+
+    self.AddObject(path, REQUEST_IFACE, {}, [('Close', '', '', close)])
+    self.held.add(path)
+    return dbus.ObjectPath(path)

@@ -1,0 +1,37 @@
+'''org.freedesktop.PowerManagement's inhibitors (Plasma, Xfce), for python3-dbusmock
+
+Parameters:
+  refuse   an error name Inhibit() answers with; default: it takes the inhibitor
+
+Cookies start at 1001, so a cookie of 0 or 1 sent back is a fault.
+IsInhibited() says whether any cookie is still held.
+'''
+
+import dbus
+
+
+BUS_NAME = 'org.freedesktop.PowerManagement'
+MAIN_OBJ = '/org/freedesktop/PowerManagement/Inhibit'
+MAIN_IFACE = 'org.freedesktop.PowerManagement.Inhibit'
+SYSTEM_BUS = False
+
+
+def load(mock, parameters):
+    mock.refuse = parameters.get('refuse', '')
+    mock.next_cookie = 1001
+    mock.held = set()
+    mock.AddMethods(MAIN_IFACE, [
+        ('Inhibit', 'ss', 'u', _inhibit),
+        ('UnInhibit', 'u', '', lambda self, cookie: self.held.discard(int(cookie))),
+        ('HasInhibit', '', 'b', lambda self: bool(self.held)),
+    ])
+    mock.AddMethods(MAIN_IFACE, [('IsInhibited', '', 'b', lambda self: bool(self.held))])
+
+
+def _inhibit(self, application, reason):
+    if self.refuse:
+        raise dbus.exceptions.DBusException('Refused', name=self.refuse)
+    cookie = self.next_cookie
+    self.next_cookie += 1
+    self.held.add(cookie)
+    return dbus.UInt32(cookie)

@@ -1,0 +1,230 @@
+#include "engine/countdown.h"
+#include "engine/sleepguard.h"
+#include "platform/timefmt.h"
+#include "testsupport.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records what the guard asks; a release's `then` runs at once, or waits in
+// `unanswered` until the test answers it.
+class RecordingBlocker final : public IdleSleepBlocker
+{
+public:
+    QStringList calls;
+    bool answerAtOnce = true;
+    std::vector<std::function<void()>> unanswered;
+
+    void hold(const std::string &reasonUtf8) override { calls << u"hold "_s + QString::fromStdString(reasonUtf8); }
+    void release(std::function<void()> then) override
+    {
+        calls << u"release"_s;
+        if (!then)
+            return;
+        if (answerAtOnce)
+            then();
+        else
+            unanswered.push_back(std::move(then));
+    }
+};
+
+// The main window's part: every change of timer1 is told to the guard, as
+// TForm1 does it; the rest goes to the fake.
+class GuardedView final : public CountdownView
+{
+public:
+    GuardedView(FakeCountdownView &view, SleepGuard &guard)
+        : m_view(view)
+        , m_guard(guard)
+    { }
+    bool edit1Enabled() const override { return m_view.edit1Enabled(); }
+    QString edit1Text() const override { return m_view.edit1Text(); }
+    bool dateTimePicker1Enabled() const override { return m_view.dateTimePicker1Enabled(); }
+    QTime dateTimePicker1Time() const override { return m_view.dateTimePicker1Time(); }
+    int comboBox1ItemIndex() const override { return m_view.comboBox1ItemIndex(); }
+    void setTimer1Enabled(bool enabled) override
+    {
+        m_view.setTimer1Enabled(enabled);
+        m_guard.timer1Changed(enabled, m_view.action);
+    }
+    void setButton4Enabled(bool enabled) override { m_view.setButton4Enabled(enabled); }
+    void setStatusText(const QString &text) override { m_view.setStatusText(text); }
+    void setTrayHint(const QString &text) override { m_view.setTrayHint(text); }
+    void setReminderHeadline(const QString &text) override { m_view.setReminderHeadline(text); }
+    void showReminder() override { m_view.showReminder(); }
+
+private:
+    FakeCountdownView &m_view;
+    SleepGuard &m_guard;
+};
+
+// A countdown whose main window reports to a guard over a recording blocker.
+struct GuardedCountdown
+{
+    RecordingBlocker blocker;
+    SleepGuard guard { blocker };
+    FakeCountdownView view;
+    GuardedView guarded { view, guard };
+    FakeClock clock;
+    RecordingPower power;
+    PatternTimeFormat format { u"H:mm:ss"_s };
+    qint32 tm = 0;
+    QString ss;
+    double ttime = 0;
+    bool napom = false;
+    Countdown countdown { guarded, CountdownGlobals { tm, ss, ttime, napom }, clock, format, power, &guard };
+};
+
+} // namespace
+
+class TestSleepGuard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each row is a run of events as the windows and the countdown report them:
+    // "timer1 on <action>", "timer1 off", "reminder on", "reminder off",
+    // "action" (a power request, recorded as "request"), "exit".
+    void holdsWhileTheCountdownRuns_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("calls");
+
+        const QString off = u"hold Идёт отсчёт до выключения"_s;
+        const QString reboot = u"hold Идёт отсчёт до перезагрузки"_s;
+        const QString sleep = u"hold Идёт отсчёт до спящего режима"_s;
+        const QString release = u"release"_s;
+        const QString request = u"request"_s;
+
+        QTest::newRow("nothing is held while no countdown runs")
+            << QStringList { u"timer1 off"_s, u"reminder off"_s, u"action"_s, u"exit"_s } << QStringList { request };
+        QTest::newRow("a start holds once, a restart while counting asks nothing, a stop lets go")
+            << QStringList { u"timer1 on 0"_s, u"timer1 on 0"_s, u"timer1 off"_s, u"timer1 off"_s }
+            << QStringList { off, release };
+        QTest::newRow("the reminder's pause and its continue keep the one hold")
+            << QStringList { u"timer1 on 0"_s, u"reminder on"_s, u"timer1 off"_s, u"timer1 on 0"_s, u"reminder off"_s }
+            << QStringList { off };
+        QTest::newRow("the reminder's cancel lets go") << QStringList { u"timer1 on 0"_s, u"reminder on"_s,
+            u"timer1 off"_s, u"reminder off"_s } << QStringList { off, release };
+        QTest::newRow("a menu cancel under the reminder holds on until the reminder goes")
+            << QStringList { u"timer1 on 0"_s, u"reminder on"_s, u"timer1 off"_s, u"timer1 off"_s, u"reminder off"_s }
+            << QStringList { off, release };
+        QTest::newRow("the power request comes after the release, and the stop after it asks nothing")
+            << QStringList { u"timer1 on 1"_s, u"action"_s, u"timer1 off"_s }
+            << QStringList { reboot, release, request };
+        QTest::newRow("after the request, the same countdown is not held again") << QStringList { u"timer1 on 2"_s,
+            u"reminder on"_s, u"action"_s, u"timer1 off"_s, u"timer1 on 2"_s, u"reminder off"_s,
+            u"timer1 off"_s } << QStringList { sleep, release, request };
+        QTest::newRow("a countdown after a stop holds again, for its own action") << QStringList {
+            u"timer1 on 0"_s, u"timer1 off"_s, u"timer1 on 2"_s, u"action"_s, u"timer1 off"_s, u"timer1 on 1"_s
+        } << QStringList { off, release, sleep, release, request, reboot };
+        QTest::newRow("exit lets go") << QStringList { u"timer1 on 0"_s, u"exit"_s, u"timer1 off"_s }
+                                      << QStringList { off, release };
+    }
+
+    void holdsWhileTheCountdownRuns()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, calls);
+
+        RecordingBlocker blocker;
+        SleepGuard guard(blocker);
+        for (const QString &event : events) {
+            if (event.startsWith(u"timer1 on "_s))
+                guard.timer1Changed(true, event.mid(10).toInt());
+            else if (event == u"timer1 off"_s)
+                guard.timer1Changed(false, 0);
+            else if (event == u"reminder on"_s)
+                guard.reminderChanged(true);
+            else if (event == u"reminder off"_s)
+                guard.reminderChanged(false);
+            else if (event == u"action"_s)
+                guard.releaseThen([&blocker] { blocker.calls << u"request"_s; });
+            else if (event == u"exit"_s)
+                guard.release();
+            else
+                QFAIL(qPrintable(event));
+        }
+        QCOMPARE(blocker.calls, calls);
+    }
+
+    void theRequestWaitsForTheReleasesAnswer()
+    {
+        RecordingBlocker blocker;
+        blocker.answerAtOnce = false;
+        SleepGuard guard(blocker);
+        guard.timer1Changed(true, 0);
+        bool requested = false;
+        guard.releaseThen([&requested] { requested = true; });
+        guard.timer1Changed(false, 0);
+        QVERIFY(!requested);
+        QCOMPARE(blocker.unanswered.size(), size_t(1));
+        blocker.unanswered.front()();
+        QVERIFY(requested);
+        QCOMPARE(blocker.calls, (QStringList { u"hold Идёт отсчёт до выключения"_s, u"release"_s }));
+    }
+
+    // The reminder is the countdown's pause: timer1 stops under it, and the
+    // hold must not be let go and taken again around it.
+    void theCountdownsReminderKeepsTheHold()
+    {
+        GuardedCountdown c;
+        c.napom = true;
+        c.view.edit1 = u"2"_s;
+        c.countdown.Button4Click();
+        c.countdown.timer1Timer();
+        QCOMPARE(c.view.remindersShown, 1);
+        QVERIFY(!c.view.timer1);
+        QCOMPARE(c.blocker.calls, QStringList { u"hold Идёт отсчёт до выключения"_s });
+    }
+
+    void theCountdownsActionWaitsForTheRelease_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("hold");
+        QTest::newRow("shut down") << 0 << u"PowerOff"_s << u"hold Идёт отсчёт до выключения"_s;
+        QTest::newRow("restart") << 1 << u"Reboot"_s << u"hold Идёт отсчёт до перезагрузки"_s;
+        QTest::newRow("sleep") << 2 << u"Suspend"_s << u"hold Идёт отсчёт до спящего режима"_s;
+    }
+
+    void theCountdownsActionWaitsForTheRelease()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, request);
+        QFETCH(QString, hold);
+        GuardedCountdown c;
+        c.blocker.answerAtOnce = false;
+        c.view.action = action;
+        c.view.edit1 = u"0"_s;
+        c.countdown.Button4Click();
+        c.countdown.timer1Timer();
+        // The tick is over and timer1 is off; the request waits for the answer.
+        QVERIFY(!c.view.timer1);
+        QCOMPARE(c.power.calls, QStringList());
+        QCOMPARE(c.blocker.calls, (QStringList { hold, u"release"_s }));
+        QCOMPARE(c.blocker.unanswered.size(), size_t(1));
+        c.blocker.unanswered.front()();
+        QCOMPARE(c.power.calls, QStringList { request });
+    }
+
+    void theGuardLetsGoWhenItEnds()
+    {
+        RecordingBlocker blocker;
+        {
+            SleepGuard guard(blocker);
+            guard.timer1Changed(true, 0);
+        }
+        QCOMPARE(blocker.calls, (QStringList { u"hold Идёт отсчёт до выключения"_s, u"release"_s }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSleepGuard)
+#include "tst_sleepguard.moc"
