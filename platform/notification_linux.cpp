@@ -9,10 +9,28 @@
 
 #include <limits>
 
+namespace {
+
+// The body is written for the notification service's markup; the tray balloon
+// and the message window show plain text, where its escapes would show as they
+// are.
+QString plainText(const QString &markup)
+{
+    QString text = markup;
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+} // namespace
+
 void notifyDesktop(const QDBusConnection &session, const QString &title, const QString &body, QObject *context)
 {
     if (!session.isConnected()) {
-        showPowerBalloon(title, body);
+        showPowerBalloon(title, plainText(body));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
@@ -33,6 +51,6 @@ void notifyDesktop(const QDBusConnection &session, const QString &title, const Q
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [title, body](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (w->isError())
-            showPowerBalloon(title, body);
+            showPowerBalloon(title, plainText(body));
     });
 }

@@ -5,6 +5,8 @@
 class QDBusConnection;
 class QObject;
 
+// `body` is notification markup (other programs' words escaped); the balloon
+// gets it back as plain text.
 // Shows one desktop notification through org.freedesktop.Notifications on the
 // session bus, without waiting for it. Where the service answers with an
 // error (there is none, it could not start, it left without answering) or

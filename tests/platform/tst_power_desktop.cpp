@@ -1154,16 +1154,43 @@ private Q_SLOTS:
         QVERIFY2(asked >= 5 && asked < count, qPrintable(QString::number(asked)));
     }
 
+    void noNotificationServiceFallsBackToTheBalloon_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QStringList>("mocks");
+        QTest::addColumn<QVariantMap>("logind");
+        QTest::addColumn<QString>("balloon");
+        QTest::newRow("logind refuses")
+            << QString() << QStringList()
+            << QVariantMap { { u"refuse"_s, QStringList { u"RebootWithFlags=org.freedesktop.DBus.Error.AccessDenied"_s } } }
+            << u"Не удалось перезагрузить компьютер: systemd-logind отклонил запрос (нет прав)."_s;
+        // The balloon is plain text: the notification's markup escapes must
+        // not show in it.
+        QTest::newRow("other programs' words read as they are")
+            << u"XFCE"_s << QStringList { u"xfce_session"_s }
+            << QVariantMap { { u"inhibitors"_s,
+                   QVariantList { QStringList { u"shutdown"_s, u"<b>Tom & Jerry</b>"_s, u"\"x\" < y"_s, u"block"_s,
+                       QString() } } } }
+            << u"Не удалось перезагрузить компьютер: другие программы не дают это сделать: "
+               u"<b>Tom & Jerry</b> («\"x\" < y»); ничего не закрыто."_s;
+    }
+
     void noNotificationServiceFallsBackToTheBalloon()
     {
-        setUpLogind({ { u"refuse"_s, QStringList { u"RebootWithFlags=org.freedesktop.DBus.Error.AccessDenied"_s } } });
+        QFETCH(QString, desktop);
+        QFETCH(QStringList, mocks);
+        QFETCH(QVariantMap, logind);
+        QFETCH(QString, balloon);
+
         startSessionBus({});
+        for (const QString &entry : mocks)
+            startMock(entry);
+        setUpLogind(logind, m_mocks.empty() ? 0 : m_mocks.front()->processId());
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
         auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
         power->reboot();
-        QTRY_COMPARE(m_balloons,
-            QStringList {
-                u"Ноктавель | Не удалось перезагрузить компьютер: systemd-logind отклонил запрос (нет прав)."_s });
+        QTRY_COMPARE(m_balloons, QStringList { u"Ноктавель | "_s + balloon });
         QCOMPARE(contents(out.get()), QStringLiteral("Ошибка\n"));
     }
 };
