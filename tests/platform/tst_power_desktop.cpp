@@ -1162,15 +1162,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("balloon");
         QTest::newRow("logind refuses")
             << QString() << QStringList()
-            << QVariantMap { { u"refuse"_s, QStringList { u"RebootWithFlags=org.freedesktop.DBus.Error.AccessDenied"_s } } }
+            << QVariantMap { { u"refuse"_s,
+                   QStringList { u"RebootWithFlags=org.freedesktop.DBus.Error.AccessDenied"_s } } }
             << u"Не удалось перезагрузить компьютер: systemd-logind отклонил запрос (нет прав)."_s;
         // The balloon is plain text: the notification's markup escapes must
         // not show in it.
         QTest::newRow("other programs' words read as they are")
             << u"XFCE"_s << QStringList { u"xfce_session"_s }
             << QVariantMap { { u"inhibitors"_s,
-                   QVariantList { QStringList { u"shutdown"_s, u"<b>Tom & Jerry</b>"_s, u"\"x\" < y"_s, u"block"_s,
-                       QString() } } } }
+                   QVariantList { QStringList {
+                       u"shutdown"_s, u"<b>Tom & Jerry</b>"_s, u"\"x\" < y"_s, u"block"_s, QString() } } } }
             << u"Не удалось перезагрузить компьютер: другие программы не дают это сделать: "
                u"<b>Tom & Jerry</b> («\"x\" < y»); ничего не закрыто."_s;
     }
