@@ -88,3 +88,47 @@ build_qt() {
 
 build_qt
 [ "$mode" = "--qt" ] && exit 0
+
+# The program, with Qt's own toolchain file: it finds the static Qt and loads
+# ours (the MinGW compilers) before itself.
+build=$root/build-windows
+tests=OFF
+[ "$mode" = "--tests" ] && tests=ON
+echo "Configuring the Windows program in $build (tests: $tests)"
+start=$(date +%s)
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
+    -DNOKTAVEL_BUILD_TESTS=$tests -DNOKTAVEL_MAKER_HOST=127.0.0.1:38517 >"$build.configure.log" 2>&1 \
+    || { tail -n 40 "$build.configure.log"; echo "Configure failed: $build.configure.log"; exit 1; }
+echo "Compiling"
+cmake --build "$build" --parallel "$jobs"
+
+exe=$build/noktavel.exe
+unstripped=$(stat -c %s "$exe")
+x86_64-w64-mingw32-strip "$exe"
+echo "noktavel.exe: $(( unstripped / 1024 )) KiB, $(( $(stat -c %s "$exe") / 1024 )) KiB stripped"
+
+# Nothing but Windows' own DLLs may be needed beside it.
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+echo "It imports: $(echo "$dlls" | tr '\n' ' ')"
+for dll in $dlls; do
+    case "$(echo "$dll" | tr '[:upper:]' '[:lower:]')" in
+        kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | ole32.dll | oleaut32.dll \
+            | comdlg32.dll | imm32.dll | winmm.dll | ws2_32.dll | version.dll | netapi32.dll | userenv.dll \
+            | uxtheme.dll | dwmapi.dll | shlwapi.dll | setupapi.dll | wtsapi32.dll | msvcrt.dll | mpr.dll \
+            | authz.dll | d3d9.dll | d3d11.dll | dxgi.dll | dwrite.dll | d2d1.dll | comctl32.dll | crypt32.dll \
+            | bcrypt.dll | secur32.dll | iphlpapi.dll | winspool.drv | api-ms-win-*.dll) ;;
+        *) echo "noktavel.exe needs $dll, which is not part of Windows"; exit 1 ;;
+    esac
+done
+
+# The portable folder: the program keeps fass.ini and ba.mp3 beside itself.
+zip=$root/dist/noktavel-windows-x86_64.zip
+stage=$build/zip
+rm -rf "$stage" "$zip"
+mkdir -p "$stage" "$root/dist"
+cp "$exe" "$root/resources/ba.mp3" "$root/resources/fass.ini" "$stage/"
+(cd "$stage" && zip -q -X "$zip" noktavel.exe ba.mp3 fass.ini)
+echo "Built $exe and $zip in $(( $(date +%s) - start )) s"
