@@ -1,6 +1,7 @@
 // The reminder's player over the media control interface (winmm), run under
-// Wine. Wine here has no sound device: opening works from the file alone,
-// and a playback that finds no device must fail quietly, never raise.
+// Wine. The WAV files are written here: Wine's WAV device opens them from the
+// file alone, with or without a sound card, while its MP3 device needs media
+// libraries a test machine may lack. Nothing may raise in playback.
 
 #include "engine/apperror.h"
 #include "platform/sound_win32.h"
@@ -143,7 +144,7 @@ void TestMciSound::openPlayStopClose()
     player.setFileName(name);
     player.open();
     QVERIFY(player.isOpen());
-    // Without a sound device the playback fails, and only stores that.
+    // Without a sound device nothing sounds, and nothing is raised.
     QCOMPARE(raised([&] { player.play(); }), QString());
     QCOMPARE(raised([&] { player.stop(); }), QString());
     QVERIFY(player.isOpen());
