@@ -106,9 +106,14 @@ echo "Compiling"
 cmake --build "$build" --parallel "$jobs"
 
 exe=$build/noktavel.exe
-unstripped=$(stat -c %s "$exe")
+before=$(( $(stat -c %s "$exe") / 1024 ))
 x86_64-w64-mingw32-strip "$exe"
-echo "noktavel.exe: $(( unstripped / 1024 )) KiB, $(( $(stat -c %s "$exe") / 1024 )) KiB stripped"
+after=$(( $(stat -c %s "$exe") / 1024 ))
+if [ "$before" -ne "$after" ]; then
+    echo "noktavel.exe: $after KiB stripped ($before KiB before)"
+else
+    echo "noktavel.exe: $after KiB, stripped"
+fi
 
 # Nothing but Windows' own DLLs may be needed beside it.
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
@@ -117,7 +122,7 @@ for dll in $dlls; do
     case "$(echo "$dll" | tr '[:upper:]' '[:lower:]')" in
         kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | ole32.dll | oleaut32.dll \
             | comdlg32.dll | imm32.dll | winmm.dll | ws2_32.dll | version.dll | netapi32.dll | userenv.dll \
-            | uxtheme.dll | dwmapi.dll | shlwapi.dll | setupapi.dll | wtsapi32.dll | msvcrt.dll | mpr.dll \
+            | uxtheme.dll | dwmapi.dll | shcore.dll | shlwapi.dll | setupapi.dll | wtsapi32.dll | msvcrt.dll | mpr.dll \
             | authz.dll | d3d9.dll | d3d11.dll | dxgi.dll | dwrite.dll | d2d1.dll | comctl32.dll | crypt32.dll \
             | bcrypt.dll | secur32.dll | iphlpapi.dll | winspool.drv | api-ms-win-*.dll) ;;
         *) echo "noktavel.exe needs $dll, which is not part of Windows"; exit 1 ;;
