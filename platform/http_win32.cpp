@@ -26,9 +26,9 @@ void ensureWinsockStarted()
 QString socketErrorText(int code)
 {
     wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-            | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const DWORD length
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     QString message = length ? QString::fromWCharArray(text, length).trimmed() : QString();
     LocalFree(text);
     if (message.isEmpty())
@@ -234,7 +234,8 @@ QByteArray headerOf(const QByteArrayList &headers, const char *name)
 }
 
 class TooLarge
-{ };
+{
+};
 
 // The body of a chunked reply; raises TooLarge past maxBody.
 QByteArray readChunked(Reader &reader, qint64 maxBody)

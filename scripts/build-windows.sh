@@ -92,16 +92,23 @@ build_qt
 # The program, with Qt's own toolchain file: it finds the static Qt and loads
 # ours (the MinGW compilers) before itself.
 build=$root/build-windows
+# The test build points the maker's site at the tests' local server, as the
+# Linux test build does; otherwise the default (reserved example) host.
+set -- -DNOKTAVEL_BUILD_TESTS=OFF -UNOKTAVEL_MAKER_HOST
 tests=OFF
-[ "$mode" = "--tests" ] && tests=ON
+if [ "$mode" = "--tests" ]; then
+    tests=ON
+    set -- -DNOKTAVEL_BUILD_TESTS=ON -DNOKTAVEL_MAKER_HOST=127.0.0.1:38517
+fi
 echo "Configuring the Windows program in $build (tests: $tests)"
 start=$(date +%s)
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
-    -DNOKTAVEL_BUILD_TESTS=$tests -DNOKTAVEL_MAKER_HOST=127.0.0.1:38517 >"$build.configure.log" 2>&1 \
-    || { tail -n 40 "$build.configure.log"; echo "Configure failed: $build.configure.log"; exit 1; }
+    "$@" >"$build/configure.log" 2>&1 \
+    || { tail -n 40 "$build/configure.log"; echo "Configure failed: $build/configure.log"; exit 1; }
 echo "Compiling"
 cmake --build "$build" --parallel "$jobs"
 

@@ -437,8 +437,8 @@ void TestHttp::cookieDates_data()
     QTest::newRow("asctime") << QByteArray("Sun Nov  6 08:49:37 1994") << QStringLiteral("1994-11-06T08:49:37");
     QTest::newRow("dashes and a month in capitals")
         << QByteArray("Wed, 09-JUN-2021 10:18:14 GMT") << QStringLiteral("2021-06-09T10:18:14");
-    QTest::newRow("a year under 70 is this century") << QByteArray("1 Mar 30 12:00:00")
-                                                     << QStringLiteral("2030-03-01T12:00:00");
+    QTest::newRow("a year under 70 is this century")
+        << QByteArray("1 Mar 30 12:00:00") << QStringLiteral("2030-03-01T12:00:00");
     QTest::newRow("no time") << QByteArray("Fri, 01 Jan 2100") << QString();
     QTest::newRow("no year") << QByteArray("Fri, 01 Jan 10:00:00 GMT") << QString();
     QTest::newRow("the 31st of February") << QByteArray("31 Feb 2030 10:00:00") << QString();
