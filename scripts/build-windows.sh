@@ -94,11 +94,11 @@ build_qt
 build=$root/build-windows
 # The test build points the maker's site at the tests' local server, as the
 # Linux test build does; otherwise the default (reserved example) host.
-set -- -DNOKTAVEL_BUILD_TESTS=OFF -UNOKTAVEL_MAKER_HOST
+set -- -DNOKTAVEL_BUILD_TESTS=OFF -UNOKTAVEL_MAKER_HOST -UNOKTAVEL_SITE_ADDRESS
 tests=OFF
 if [ "$mode" = "--tests" ]; then
     tests=ON
-    set -- -DNOKTAVEL_BUILD_TESTS=ON -DNOKTAVEL_MAKER_HOST=127.0.0.1:38517
+    set -- -DNOKTAVEL_BUILD_TESTS=ON -DNOKTAVEL_MAKER_HOST=127.0.0.1:38517 -UNOKTAVEL_SITE_ADDRESS
 fi
 echo "Configuring the Windows program in $build (tests: $tests)"
 start=$(date +%s)

@@ -15,9 +15,11 @@ test_pkgs="xvfb xauth xdotool x11-utils imagemagick dbus python3-dbusmock trayer
   appstream desktop-file-utils cppcheck python3 python3-xlib python3-pyatspi at-spi2-core gir1.2-atspi-2.0
   weston xwayland"
 # MinGW-w64 with posix threads, Debian's qt6-base source (apt-get source needs
-# dpkg-dev), Ninja for Qt's build, Wine to run what it builds.
+# dpkg-dev), Ninja for Qt's build, Wine to run what it builds, and Qt's Russian
+# texts that the Windows program carries inside.
 windows_pkgs="cmake ninja-build perl g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  binutils-mingw-w64-x86-64 dpkg-dev xz-utils zip unzip wine wine64 qt6-base-dev qt6-base-dev-tools"
+  binutils-mingw-w64-x86-64 dpkg-dev xz-utils zip unzip wine wine64 qt6-base-dev qt6-base-dev-tools
+  qt6-translations-l10n"
 
 case "${1:-}" in
     --test) pkgs="$run_pkgs $test_pkgs $windows_pkgs" ;;
