@@ -172,6 +172,12 @@ void TestHttp::updateCheckOutcomes_data()
         << ok(QByteArray("1\0\0\0", 4)) << QStringLiteral("1") << QStringLiteral("message");
     QTest::newRow("nothing after the first NUL counts")
         << ok(QByteArray("12\0\r\nnews", 9)) << QStringLiteral("12") << QStringLiteral("message");
+    QTest::newRow("a chunked body is read whole")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                      "3\r\n1\r\n\r\n1;ext=1\r\nx\r\n0\r\n\r\n")
+        << QStringLiteral("1\r\nx") << QStringLiteral("news");
+    QTest::newRow("an interim 100 Continue is passed over")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") + ok("1") << QStringLiteral("1") << QStringLiteral("message");
     QTest::newRow("a body cut short changes nothing")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n12345") << old
         << QStringLiteral("nothing");
@@ -471,6 +477,12 @@ void TestHttp::bodySizeLimit_data()
     QTest::newRow("1 MiB and a byte, with its length announced") << ok(mib + '1') << false;
     QTest::newRow("2 MiB, the length not announced")
         << TinyHttpServer::reply(200, "OK", {}, QByteArray(2 * 1024 * 1024, '1'), false) << false;
+    const QByteArray half(512 * 1024, '1');
+    const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    QTest::newRow("exactly 1 MiB in two chunks is read") << chunkedHead + "80000\r\n" + half + "\r\n80000\r\n" + half
+            + "\r\n0\r\n\r\n" << true;
+    QTest::newRow("1 MiB and a byte in three chunks") << chunkedHead + "80000\r\n" + half + "\r\n80000\r\n" + half
+            + "\r\n1\r\n1\r\n0\r\n\r\n" << false;
 }
 
 void TestHttp::bodySizeLimit()
