@@ -533,11 +533,18 @@ private Q_SLOTS:
         QTest::newRow("XEmbed: a middle click restores nothing") << true << QStringList { u"MiddleClick"_s } << false;
         QTest::newRow("XEmbed: a middle double click restores")
             << true << QStringList { u"MiddleClick"_s, u"middle double click"_s } << true;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
         QTest::newRow("StatusNotifierItem: an activation restores") << false << QStringList { u"Trigger"_s } << true;
         QTest::newRow("StatusNotifierItem: the secondary activation restores nothing")
             << false << QStringList { u"MiddleClick"_s } << false;
         QTest::newRow("StatusNotifierItem: the context menu restores nothing")
             << false << QStringList { u"Context"_s } << false;
+#else
+        // Windows' own tray: a click restores nothing, a double click restores.
+        QTest::newRow("Windows: a click restores nothing") << false << QStringList { u"Trigger"_s } << false;
+        QTest::newRow("Windows: a double click restores")
+            << false << QStringList { u"Trigger"_s, u"DoubleClick"_s } << true;
+#endif
     }
     void trayIconActivations()
     {

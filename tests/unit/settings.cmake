@@ -4,9 +4,13 @@ foreach(t tst_profile tst_inifile tst_persistence)
     nk_add_test(NAME ${t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}.cpp LIBS nk_settings LABELS unit settings)
     target_compile_definitions(${t} PRIVATE NK_SETTINGS_DATA="${NK_SETTINGS_DATA}")
 endforeach()
-# Writes into a program folder the user may not write, run as such a user.
-nk_add_test(NAME tst_readonlyfolder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_readonlyfolder.cpp
+# Writes into a program folder the user may not write, run as such a user
+# (a POSIX user without rights: Linux only).
+if(NOT WIN32)
+    nk_add_test(NAME tst_readonlyfolder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_readonlyfolder.cpp
     LIBS nk_settings nk_platform_core LABELS unit settings)
-# The settings save and the signal copy on a full tmpfs of the test's own.
+# The settings save and the signal copy on a full tmpfs of the test's own
+# (a Linux mount namespace).
 nk_add_test(NAME tst_fulldisk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fulldisk.cpp
     LIBS nk_settings nk_platform_core LABELS unit settings)
+endif()
