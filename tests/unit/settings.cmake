@@ -8,9 +8,9 @@ endforeach()
 # (a POSIX user without rights: Linux only).
 if(NOT WIN32)
     nk_add_test(NAME tst_readonlyfolder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_readonlyfolder.cpp
-    LIBS nk_settings nk_platform_core LABELS unit settings)
-# The settings save and the signal copy on a full tmpfs of the test's own
-# (a Linux mount namespace).
-nk_add_test(NAME tst_fulldisk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fulldisk.cpp
-    LIBS nk_settings nk_platform_core LABELS unit settings)
+        LIBS nk_settings nk_platform_core LABELS unit settings)
+    # The settings save and the signal copy on a full tmpfs of the test's own
+    # (a Linux mount namespace).
+    nk_add_test(NAME tst_fulldisk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fulldisk.cpp
+        LIBS nk_settings nk_platform_core LABELS unit settings)
 endif()
