@@ -630,9 +630,13 @@ private Q_SLOTS:
         QTest::newRow("window gone to the tray meanwhile: the icon stays")
             << noFile << u"xembed"_s << true << true << true;
         QTest::newRow("no tray host: a message window") << noFile << u"none"_s << false << false << false;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
         // Qt would send that balloon to the notification service that failed.
         QTest::newRow("StatusNotifierItem tray: a message window")
             << noFile << u"status notifier"_s << false << false << false;
+#else
+        QTest::newRow("Windows' own tray: the balloon") << noFile << u"status notifier"_s << false << true << false;
+#endif
     }
     void aRefusalIsShownWhereTheUserSeesIt()
     {
