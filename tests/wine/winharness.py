@@ -152,17 +152,43 @@ def replace_file(path, source):
     shutil.copy2(source, path)
 
 
-def relay_calls(text, function):
-    """The argument texts of each relay-traced call of function ("dll.Name"),
-    in order: '00000000,L"open",L"cmd.exe",...'."""
-    pattern = re.compile(r"Call " + re.escape(function) + r"\((.*)\) ret=[0-9a-f]+\s*$", re.IGNORECASE)
+_RELAY_CALL = re.compile(r"^([0-9a-f]+):([0-9a-f]+):Call ([\w.]+)\((.*)\) ret=[0-9a-f]+\s*$")
+
+
+_RELAY_ARGUMENT = re.compile(r'(?:[0-9a-f]+ )?L?"(?:[^"\\]|\\.)*"|[^,]+')
+
+
+def _relay_argument(text):
+    """A string argument without the pointer before it; a number cut to its
+    low 32 bits, since the trace shows whole registers and a 32-bit argument
+    may come with stale upper bits."""
+    m = re.match(r'(?:[0-9a-f]+ )?(L?".*")$', text)
+    if m:
+        return m.group(1)
+    if re.fullmatch(r"[0-9a-f]+", text):
+        return f"{int(text, 16) & 0xFFFFFFFF:08x}"
+    return text
+
+
+def relay_trace(text):
+    """The relay-traced calls of a Wine trace written with +pid,+relay, in
+    order, as (process, thread, "dll.Name", arguments). The dll is in lower
+    case; the arguments read '00000000,L"open",L"cmd.exe",...' (see
+    _relay_argument)."""
     calls = []
     for line in text.splitlines():
-        m = pattern.search(line)
+        m = _RELAY_CALL.match(line)
         if m:
-            # The pointer before each string argument says nothing: drop it.
-            calls.append(re.sub(r'\b[0-9a-f]+ (L?"(?:[^"\\]|\\.)*")', r"\1", m.group(1)))
+            process, thread, function, args = m.groups()
+            dll, _, name = function.partition(".")
+            args = ",".join(_relay_argument(a) for a in _RELAY_ARGUMENT.findall(args))
+            calls.append((process, thread, dll.lower() + "." + name, args))
     return calls
+
+
+def relay_calls(text, function):
+    """The arguments of each traced call of function ("user32.ExitWindowsEx"), in order."""
+    return [args for _, _, name, args in relay_trace(text) if name == function]
 
 
 class WineSession:
@@ -309,6 +335,12 @@ class WineSession:
         if not self.trace:
             raise HarnessError("the session was started without trace=True")
         return relay_calls(self.stderr(), function)
+
+    def trace_calls(self):
+        """Every relay-traced call so far: [(process, thread, "dll.Name", arguments)]."""
+        if not self.trace:
+            raise HarnessError("the session was started without trace=True")
+        return relay_trace(self.stderr())
 
     def recorded(self, program):
         """The command lines a faked system program was started with."""
