@@ -278,13 +278,15 @@ class WineSession:
         return _wine_env(self.prefix, self.home, self.display, debug, self.fake_programs)
 
     def start_program(self):
-        """Starts C:\\Noktavel\\noktavel.exe from its folder; stdout and stderr
-        (with the relay trace) go to files of the session."""
+        """Starts C:\\Noktavel\\noktavel.exe; stdout and stderr (with the
+        relay trace) go to files of the session. The working folder is the
+        session's, not the program's, so a file the program must keep beside
+        itself cannot land there by chance."""
         out = open(self._stdout_path, "ab")
         err = open(self._stderr_path, "ab")
         try:
             self.program = subprocess.Popen(["wine", self.windows_folder + "\\noktavel.exe"],
-                                            cwd=self.folder, env=self.env(), stdout=out, stderr=err,
+                                            cwd=self.dir, env=self.env(), stdout=out, stderr=err,
                                             start_new_session=True)
         finally:
             out.close()
@@ -421,17 +423,23 @@ class WineSession:
         return self.window("panel")
 
     def tray_icon(self):
-        """The centre of the first icon docked in trayer's panel, on the screen, or None."""
-        px, py, pw, ph = self.geometry(self.window("panel"))
-        tree = self.x("xwininfo", "-root", "-tree")
-        for line in tree.splitlines():
-            m = re.search(r"0x[0-9a-f]+ .*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
-            if not m or "panel" in line:
-                continue
-            width, height, x, y = (int(v) for v in m.groups())
-            if 1 < width < pw and 1 < height <= ph and px <= x < px + pw and py <= y < py + ph:
-                return x + width // 2, y + height // 2
+        """The centre of the first icon docked in trayer's panel, on the
+        screen, or None: a window inside the panel's tree smaller than it."""
+        panel = self.window("panel")
+        _, _, pw, ph = self.geometry(panel)
+        for line in self.x("xwininfo", "-id", str(panel), "-tree").splitlines():
+            m = re.search(r"^\s+0x[0-9a-f]+ .*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+            if m:
+                width, height, x, y = (int(v) for v in m.groups())
+                if 1 < width < pw and 1 < height <= ph:
+                    return x + width // 2, y + height // 2
         return None
+
+    def open_menu(self, window, x, y):
+        """Right-clicks the window at (x, y) and waits for a pop-up menu to map."""
+        before = self.mapped_windows()
+        self.click(window, x, y, button=3)
+        return self.wait_until(lambda: self.mapped_windows() - before, timeout=15, what="the pop-up menu")
 
     def wm_state(self, window):
         out = self.x("xprop", "-id", str(window), "WM_STATE", check=False)
@@ -523,3 +531,7 @@ def main():
     NOKTAVEL, ENDSESSION_WINDOW, COMMAND_RECORDER, TEMPLATE = (os.path.abspath(a) for a in sys.argv[1:5])
     del sys.argv[1:5]
     unittest.main(verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
