@@ -26,10 +26,10 @@ endforeach()
 set(NK_WINE_TEMPLATE ${CMAKE_CURRENT_BINARY_DIR}/wine-template)
 add_test(NAME wine_prefix_template
     COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/winharness.py --make-template ${NK_WINE_TEMPLATE})
-set_tests_properties(wine_prefix_template PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine TIMEOUT 600)
+set_tests_properties(wine_prefix_template PROPERTIES FIXTURES_SETUP wine_story_prefix LABELS wine TIMEOUT 600)
 add_test(NAME wine_prefix_template_cleanup
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${NK_WINE_TEMPLATE} ${NK_WINE_TEMPLATE}.home ${NK_WINE_TEMPLATE}.log)
-set_tests_properties(wine_prefix_template_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS wine)
+set_tests_properties(wine_prefix_template_cleanup PROPERTIES FIXTURES_CLEANUP wine_story_prefix LABELS wine)
 
 # The update check needs the test build's maker host on 127.0.0.1, whose port
 # only one test may hold.
@@ -40,7 +40,7 @@ foreach(story power settings update tray)
                 $<TARGET_FILE:noktavel> $<TARGET_FILE:nk_wine_endsession_window>
                 $<TARGET_FILE:nk_wine_command_recorder> ${NK_WINE_TEMPLATE})
     set_tests_properties(wine_${story} PROPERTIES
-        FIXTURES_REQUIRED wine_prefix LABELS "wine;e2e" TIMEOUT 900
+        FIXTURES_REQUIRED wine_story_prefix LABELS "wine;e2e" TIMEOUT 900
         ENVIRONMENT "NK_MAKER_PORT=${CMAKE_MATCH_1}")
 endforeach()
 set_tests_properties(wine_update PROPERTIES RESOURCE_LOCK maker_host)
