@@ -70,7 +70,8 @@ class SettingsStories(winharness.WineTestCase):
         listed = s.wait_until(lambda: "noktavel.exe" in s.wine(*query, check=False) and s.wine(*query),
                               timeout=30, what="the Run value")
         value = [line.split(None, 2) for line in listed.splitlines() if "noktavel.exe" in line]
-        self.assertEqual(value, [["noktavel.exe", "REG_SZ", s.windows_folder + "\\noktavel.exe"]])
+        # The full path, in quotes so that a folder with blanks cannot start another program.
+        self.assertEqual(value, [["noktavel.exe", "REG_SZ", '"' + s.windows_folder + '\\noktavel.exe"']])
         self.assertEqual(read_ini(os.path.join(s.folder, "fass.ini"))["nastroyka/combo4"], "1")
 
         s.click(settings, *CHECKBOX4)
