@@ -11,15 +11,46 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#ifdef Q_OS_WIN
+#include <QLocale>
+#include <QTranslator>
+#endif
+
+#ifdef Q_OS_WIN
+namespace {
+
+// The static Windows build carries Qt's Russian texts inside the executable.
+void installEmbeddedQtTranslations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QStringLiteral(":/translations")))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+#endif
 
 int main(int argc, char *argv[])
 {
     // Qt settles its window system when the application is made.
+#ifdef Q_OS_WIN
+    // One window system: the X11 or Wayland choice (whose variables Wine
+    // passes on from the Linux session) does not apply.
+    const bool platformChosen = false;
+#else
     const bool platformChosen = choosePlatformForSession();
+#endif
     QApplication app(argc, argv);
     if (platformChosen)
         forgetPlatformChoice();
+#ifdef Q_OS_WIN
+    installEmbeddedQtTranslations();
+#else
     installQtTranslations();
+#endif
     // Hiding the main window to the tray must not end the program; only
     // closing the main window does.
     QApplication::setQuitOnLastWindowClosed(false);

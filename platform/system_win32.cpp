@@ -1,11 +1,11 @@
 #include "platform/autostart_win32.h"
 #include "platform/clock.h"
-#include "platform/launcher_qt.h"
-#include "platform/links_qt.h"
+#include "platform/http_win32.h"
 #include "platform/messages_qt.h"
-#include "platform/modules.h"
 #include "platform/platform.h"
 #include "platform/power_win32.h"
+#include "platform/shell_win32.h"
+#include "platform/sound_win32.h"
 #include "platform/system.h"
 #include "platform/timefmt.h"
 
@@ -41,10 +41,10 @@ std::unique_ptr<Platform> makeSystemPlatform()
     p->timeFormat = std::make_unique<PatternTimeFormat>(systemTimeFormat());
     p->power = std::make_unique<Win32Power>();
     p->messages = std::make_unique<QtMessageBoxes>(applicationTitle(p->executablePath));
-    p->http = std::make_unique<LazyHttpClient>(p->programFolder());
-    p->links = std::make_unique<DesktopLinkOpener>();
-    p->launcher = std::make_unique<DetachedLauncher>();
+    p->http = std::make_unique<WinsockHttpClient>();
+    p->links = std::make_unique<ShellLinkOpener>();
+    p->launcher = std::make_unique<ShellLauncher>();
     p->autostart = std::make_unique<RunKeyAutostart>();
-    p->soundPlayer = std::make_unique<LazySoundPlayer>(p->programFolder());
+    p->soundPlayer = std::make_unique<MciSoundPlayer>();
     return p;
 }

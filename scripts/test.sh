@@ -14,3 +14,8 @@ cmake --build build-test -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNOKTAVEL_SANITIZE=ON -DNOKTAVEL_BUILD_APP=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+
+# The Windows program and its tests, cross-built with MinGW-w64 against a
+# static Qt (built once into ~/.cache/noktavel) and run under Wine.
+scripts/build-windows.sh --tests
+(cd build-windows && ctest --output-on-failure -j"$jobs")

@@ -1,5 +1,13 @@
-# The update check against a tiny HTTP server on 127.0.0.1 that the test starts.
-if(UNIX)
+# The update check against a tiny HTTP server on 127.0.0.1 that the test starts:
+# the libcurl client on Linux, the Winsock client on Windows (under Wine).
+if(WIN32)
+    nk_add_test(NAME tst_http
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_http.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/tinyhttpserver.cpp ${CMAKE_CURRENT_LIST_DIR}/tinyhttpserver.h
+        LIBS nk_uifakes nk_platform
+        LABELS platform)
+    set_tests_properties(tst_http PROPERTIES TIMEOUT 180)
+elseif(UNIX)
     nk_add_test(NAME tst_http
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_http.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/tinyhttpserver.cpp ${CMAKE_CURRENT_LIST_DIR}/tinyhttpserver.h

@@ -1,16 +1,67 @@
 #include "tinyhttpserver.h"
 
+#ifdef _WIN32
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// clang-format on
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// Winsock's spellings of the few calls that differ.
+constexpr int SOCK_CLOEXEC = 0;
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int SHUT_WR = SD_SEND;
+int startWinsock()
+{
+    WSADATA data {};
+    return WSAStartup(MAKEWORD(2, 2), &data);
+}
+[[maybe_unused]] const int winsockStarted = startWinsock();
+int closeSocket(int fd)
+{
+    return ::closesocket(SOCKET(fd));
+}
+int pollSocket(pollfd *p, unsigned long n, int timeout)
+{
+    return ::WSAPoll(p, n, timeout);
+}
+int acceptSocket(int fd)
+{
+    const SOCKET s = ::accept(SOCKET(fd), nullptr, nullptr);
+    return s == INVALID_SOCKET ? -1 : int(s);
+}
+#else
+int closeSocket(int fd)
+{
+    return ::close(fd);
+}
+int pollSocket(pollfd *p, nfds_t n, int timeout)
+{
+    return ::poll(p, n, timeout);
+}
+int acceptSocket(int fd)
+{
+    return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+#endif
+
 int listenOnLoopback(quint16 &port)
 {
+#ifdef _WIN32
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = s == INVALID_SOCKET ? -1 : int(s);
+#else
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#endif
     if (fd < 0)
         return -1;
     sockaddr_in addr {};
@@ -20,7 +71,7 @@ int listenOnLoopback(quint16 &port)
     socklen_t len = sizeof addr;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        ::close(fd);
+        closeSocket(fd);
         return -1;
     }
     port = ntohs(addr.sin_port);
@@ -30,8 +81,10 @@ int listenOnLoopback(quint16 &port)
 // Waits up to 100 ms for fd to become readable.
 bool readable(int fd)
 {
-    pollfd p { fd, POLLIN, 0 };
-    return ::poll(&p, 1, 100) > 0;
+    pollfd p {};
+    p.fd = decltype(p.fd)(fd);
+    p.events = POLLIN;
+    return pollSocket(&p, 1, 100) > 0;
 }
 
 } // namespace
@@ -49,7 +102,7 @@ TinyHttpServer::~TinyHttpServer()
     if (m_thread.joinable())
         m_thread.join();
     if (m_listenFd >= 0)
-        ::close(m_listenFd);
+        closeSocket(m_listenFd);
 }
 
 QByteArray TinyHttpServer::hostAndPort() const
@@ -86,7 +139,7 @@ quint16 TinyHttpServer::closedPort()
     quint16 port = 0;
     const int fd = listenOnLoopback(port);
     if (fd >= 0)
-        ::close(fd);
+        closeSocket(fd);
     return port;
 }
 
@@ -95,11 +148,11 @@ void TinyHttpServer::run()
     while (!m_stop) {
         if (!readable(m_listenFd))
             continue;
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = acceptSocket(m_listenFd);
         if (fd < 0)
             continue;
         serve(fd);
-        ::close(fd);
+        closeSocket(fd);
     }
 }
 

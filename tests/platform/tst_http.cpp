@@ -1,9 +1,15 @@
-// The update check against a real server on 127.0.0.1: the libcurl client
-// (request bytes, cookies, limits, failures) and the check's outcomes.
+// The update check against a real server on 127.0.0.1: the HTTP client
+// (request bytes, cookies, limits, failures) and the check's outcomes. Linux
+// runs it against the libcurl client, Windows against the Winsock one: the
+// same bytes are expected of both.
 
 #include "app/globals.h"
 #include "engine/apperror.h"
+#ifdef Q_OS_WIN
+#include "platform/http_win32.h"
+#else
 #include "platform/http_curl.h"
+#endif
 #include "tinyhttpserver.h"
 #include "ui/weblinks.h"
 #include "ui_fakes.h"
@@ -14,6 +20,12 @@
 #include <QtTest>
 
 namespace {
+
+#ifdef Q_OS_WIN
+using SystemHttpClient = WinsockHttpClient;
+#else
+using SystemHttpClient = CurlHttpClient;
+#endif
 
 const QByteArray markerPath = "/Dlaobnov/noktavel.txt";
 
@@ -65,6 +77,8 @@ private Q_SLOTS:
     void cookieJarLimits_data();
     void cookieJarLimits();
     void aFloodOfCookiesLeavesLaterChecksWorking();
+    void cookieDates_data();
+    void cookieDates();
     void bodySizeLimit_data();
     void bodySizeLimit();
     void bodyDecoding_data();
@@ -76,7 +90,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakePlatform> m_fake;
-    std::unique_ptr<CurlHttpClient> m_client;
+    std::unique_ptr<SystemHttpClient> m_client;
 };
 
 void TestHttp::initTestCase()
@@ -94,7 +108,7 @@ void TestHttp::initTestCase()
 void TestHttp::init()
 {
     m_fake = std::make_unique<FakePlatform>(m_dir.path());
-    auto client = std::make_unique<CurlHttpClient>();
+    auto client = std::make_unique<SystemHttpClient>();
     m_fake->platform.http = std::move(client);
     setPlatform(&m_fake->platform);
 }
@@ -410,6 +424,41 @@ void TestHttp::aFloodOfCookiesLeavesLaterChecksWorking()
     const QByteArrayList requests = server.requests();
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requests.at(1), expectedRequest(server.hostAndPort(), newest));
+}
+
+void TestHttp::cookieDates_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("utc"); // ISO date and time, empty for no date
+
+    QTest::newRow("RFC 1123") << QByteArray("Fri, 01 Jan 2100 00:00:00 GMT") << QStringLiteral("2100-01-01T00:00:00");
+    QTest::newRow("RFC 850 with a two-digit year")
+        << QByteArray("Thursday, 01-Jan-70 00:00:01 GMT") << QStringLiteral("1970-01-01T00:00:01");
+    QTest::newRow("asctime") << QByteArray("Sun Nov  6 08:49:37 1994") << QStringLiteral("1994-11-06T08:49:37");
+    QTest::newRow("dashes and a month in capitals")
+        << QByteArray("Wed, 09-JUN-2021 10:18:14 GMT") << QStringLiteral("2021-06-09T10:18:14");
+    QTest::newRow("a year under 70 is this century") << QByteArray("1 Mar 30 12:00:00")
+                                                     << QStringLiteral("2030-03-01T12:00:00");
+    QTest::newRow("no time") << QByteArray("Fri, 01 Jan 2100") << QString();
+    QTest::newRow("no year") << QByteArray("Fri, 01 Jan 10:00:00 GMT") << QString();
+    QTest::newRow("the 31st of February") << QByteArray("31 Feb 2030 10:00:00") << QString();
+    QTest::newRow("hour 24") << QByteArray("01 Jan 2030 24:00:00") << QString();
+    QTest::newRow("before 1601") << QByteArray("01 Jan 1600 10:00:00") << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestHttp::cookieDates()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, utc);
+    const std::optional<QDateTime> date = parseCookieDate(text);
+    if (utc.isEmpty()) {
+        QVERIFY2(!date, qPrintable(date ? date->toString(Qt::ISODate) : QString()));
+    } else {
+        QVERIFY(date);
+        QCOMPARE(date->timeSpec(), Qt::UTC);
+        QCOMPARE(date->toString(Qt::ISODate), utc + QLatin1Char('Z'));
+    }
 }
 
 void TestHttp::bodySizeLimit_data()

@@ -4,6 +4,9 @@ foreach(t tst_profile tst_inifile tst_persistence)
     nk_add_test(NAME ${t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}.cpp LIBS nk_settings LABELS unit settings)
     target_compile_definitions(${t} PRIVATE NK_SETTINGS_DATA="${NK_SETTINGS_DATA}")
 endforeach()
-# Writes into a program folder the user may not write, run as such a user.
+# Writes into a program folder the user may not write, run as such a user
+# (a POSIX user without rights: Linux only).
+if(NOT WIN32)
 nk_add_test(NAME tst_readonlyfolder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_readonlyfolder.cpp
     LIBS nk_settings nk_platform_core LABELS unit settings)
+endif()

@@ -7,9 +7,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
+
+// Gives the file at existing a second name.
+bool hardLink(const QString &existing, const QString &newName)
+{
+#ifdef Q_OS_WIN
+    return CreateHardLinkW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(newName).utf16()),
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(existing).utf16()), nullptr);
+#else
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0;
+#endif
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -432,7 +447,7 @@ private Q_SLOTS:
         writeAll(path, "[a]\r\nk=1\r\n");
         // A second name for the old file: an in-place rewrite would change it too.
         const QString old = dir.filePath(QStringLiteral("old-name"));
-        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(old).constData()), 0);
+        QVERIFY(hardLink(path, old));
         profile::writeString(path, QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
         QCOMPARE(readAll(path), QByteArray("[a]\r\nk=2\r\n"));
         QCOMPARE(readAll(old), QByteArray("[a]\r\nk=1\r\n"));

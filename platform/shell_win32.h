@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/launcher.h"
+#include "platform/links.h"
+
+// Links go to the user's default browser through the shell: ShellExecuteW
+// with no owner window, the verb "open", the address, and SW_SHOW.
+class ShellLinkOpener final : public LinkOpener
+{
+public:
+    void open(const QUrl &url) override;
+};
+
+// The restart starts the executable again through the shell: ShellExecuteW
+// with the default verb, no parameters and SW_RESTORE.
+class ShellLauncher final : public ProgramLauncher
+{
+public:
+    void startDetached(const QString &executablePath) override;
+};

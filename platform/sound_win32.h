@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/sound.h"
+
+// The reminder's player over the media control interface (winmm), as the
+// written program's media player drives it: the system picks the device from
+// the file's type, open() waits for the device and fails with the system's
+// own text, play() returns at once and the sound plays on to its end.
+class MciSoundPlayer final : public SoundPlayer
+{
+public:
+    MciSoundPlayer();
+    ~MciSoundPlayer() override;
+    MciSoundPlayer(const MciSoundPlayer &) = delete;
+    MciSoundPlayer &operator=(const MciSoundPlayer &) = delete;
+
+    void setFileName(const QString &fileName) override;
+    QString fileName() const override;
+    void open() override;
+    void play() override;
+    void stop() override;
+    void close() override;
+
+    bool isOpen() const { return m_device != 0; }
+    bool isPlaying() const;
+    // The last error that playback stored instead of raising; empty when none.
+    QString lastError() const { return m_lastError; }
+
+    // The system's text for an MCI error code, "Unknown error code" when the
+    // system has none.
+    static QString errorText(unsigned long code);
+
+private:
+    // Sends a command to the open device; a failure is stored, never raised.
+    bool send(unsigned int message, unsigned long flags, void *parameters);
+
+    QString m_fileName;
+    unsigned int m_device = 0; // 0: closed
+    QString m_lastError;
+};
