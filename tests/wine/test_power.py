@@ -38,6 +38,8 @@ class PowerStories(winharness.WineTestCase):
                 s.start_endsession_window("agree")
                 s.start_program()
                 s.window(TITLE)
+                first = s.wait_until(lambda: s.calls("user32.ExitWindowsEx"), timeout=60, what="the request")
+                self.assertEqual(first[0], request)
                 s.wait_until(lambda: "end wParam=1 lParam=0x0" in s.endsession_log(), timeout=60,
                              what="the end of the session in our window")
                 # The session ends: Wine ends the program as Windows would.
@@ -64,6 +66,8 @@ class PowerStories(winharness.WineTestCase):
         s.start_endsession_window("refuse")
         s.start_program()
         window = s.window(TITLE)
+        first = s.wait_until(lambda: s.calls("user32.ExitWindowsEx"), timeout=60, what="the request")
+        self.assertEqual(first[0], "00000008,00000001")
         s.wait_until(lambda: "end wParam=0 lParam=0x0" in s.endsession_log(), timeout=60,
                      what="the cancelled end of the session in our window")
         self.assertEqual(s.endsession_log(), ["ready", "query lParam=0x0", "end wParam=0 lParam=0x0"])

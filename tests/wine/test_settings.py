@@ -38,10 +38,13 @@ def read_ini(path):
 class SettingsStories(winharness.WineTestCase):
 
     def test_exit_writes_the_settings_file_beside_the_executable_with_crlf(self):
-        s = self.start_on_desktop(ini=MINUTES_MODE)
+        # No file yet: the line ends are the program's own choice, not the file's.
+        s = self.start_on_desktop()
+        path = os.path.join(s.folder, "fass.ini")
+        s.window(TITLE)
+        self.assertFalse(os.path.exists(path))
         context_menu(s, "Выход")
         self.assertEqual(s.wait_exit(30), 0)
-        path = os.path.join(s.folder, "fass.ini")
         with open(path, "rb") as f:
             data = f.read()
         self.assertTrue(data.endswith(b"\r\n"), data)
@@ -60,6 +63,7 @@ class SettingsStories(winharness.WineTestCase):
 
     def test_p_sets_and_deletes_the_run_value(self):
         s = self.start_on_desktop(ini=MINUTES_MODE)
+        s.window(TITLE)
         query = ("reg", "query", RUN_KEY, "/v", "noktavel.exe")
         self.assertNotIn("noktavel.exe", s.wine(*query, check=False))
         context_menu(s, "Настройки")

@@ -366,7 +366,7 @@ class WineSession:
         """A Wine command in the session's prefix (the program's wineserver):
         its standard output as text."""
         r = subprocess.run(["wine", *args], env=_wine_env(self.prefix, self.home, self.display),
-                           capture_output=True, timeout=timeout)
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
         if check and r.returncode != 0:
             raise HarnessError(f"wine {' '.join(args)} failed: {r.stderr.decode(errors='replace')}")
         return r.stdout.decode("utf-8", errors="replace")
