@@ -37,7 +37,7 @@ class PowerStories(winharness.WineTestCase):
                 s = self.start(ini=ini, trace=True, start_program=False, name=name)
                 s.start_endsession_window("agree")
                 s.start_program()
-                s.window(TITLE)
+                # No look for the window first: a busy machine may end the session before it.
                 first = s.wait_until(lambda: s.calls("user32.ExitWindowsEx"), timeout=60, what="the request")
                 self.assertEqual(first[0], request)
                 s.wait_until(lambda: "end wParam=1 lParam=0x0" in s.endsession_log(), timeout=60,
