@@ -14,9 +14,9 @@
 #ifndef _UNICODE
 #define _UNICODE
 #endif
-#include <windows.h>
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 
 static FILE *logFile;
 static BOOL refuse;
@@ -68,8 +68,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
     wc.lpszClassName = L"NkEndSessionWindow";
     if (!RegisterClassW(&wc))
         return 4;
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, refuse ? L"nk-refuses" : L"nk-agrees",
-        WS_OVERLAPPEDWINDOW, 10, 400, 240, 80, NULL, NULL, instance, NULL);
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, refuse ? L"nk-refuses" : L"nk-agrees", WS_OVERLAPPEDWINDOW, 10,
+        400, 240, 80, NULL, NULL, instance, NULL);
     if (!hwnd)
         return 5;
     ShowWindow(hwnd, show);

@@ -8,7 +8,8 @@ Usage (run with /usr/bin/python3; ctest passes the paths):
 
     class Story(winharness.WineTestCase):
         def test_power_off(self):
-            s = self.start(ini="[zadacha]\\r\\ntimer=1\\r\\n", trace=True)
+            s = self.start(ini="[komp]\\r\\nedit=1\\r\\n[time]\\r\\ncherez=0\\r\\n"
+                                   "[zadacha]\\r\\ntimer=1\\r\\n", trace=True)
             w = s.window("Ноктавель")
             s.wait_until(lambda: s.calls("user32.ExitWindowsEx"), what="the request")
 
@@ -29,7 +30,8 @@ What a WineSession gives you:
     they were started with.
   - s.start_endsession_window("refuse"|"agree"): our own Win32 window that
     answers WM_QUERYENDSESSION so and logs what it is asked; s.endsession_log().
-  - s.window(title), s.shown(title), s.click(w, x, y), s.key(...), s.geometry(w),
+  - s.window(title), s.shown(title), s.click(w, x, y), s.open_menu(w, x, y) (right
+    click, then waits for the pop-up to map), s.key(...), s.geometry(w),
     s.x(...) for any X tool on the session's display, s.wine(...) for a Wine
     command in the prefix (reg query, say), s.running(), s.wait_exit().
   - s.start_window_manager(), s.start_tray_host(), s.tray_icon().
@@ -394,9 +396,9 @@ class WineSession:
         v = dict(line.split("=", 1) for line in out.split())
         return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
 
-    def click(self, window, x, y, button=1, repeat=1):
+    def click(self, window, x, y, button=1):
         self.x("xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y))
-        self.x("xdotool", "click", "--repeat", str(repeat), "--delay", "120", str(button))
+        self.x("xdotool", "click", str(button))
 
     def key(self, *keys):
         for k in keys:
