@@ -1,5 +1,6 @@
 #include "platform/power_desktop_linux.h"
 
+#include "platform/dbuscall_linux.h"
 #include "platform/notification_linux.h"
 #include "platform/power_route_linux.h"
 
@@ -46,17 +47,6 @@ constexpr int inhibitorAnswerTimeout = 5000;
 // gnome-session answers Shutdown() and Reboot() only when the session really
 // starts to end, after its dialog: wait as long as it takes.
 constexpr int waitForever = INT_MAX;
-
-QDBusMessage methodCall(const QString &service, const QString &path, const QString &interface, const QString &method,
-    const QVariantList &args = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-    call.setArguments(args);
-    // Nothing is ever started to answer a question or take a request, except
-    // where a caller turns this back on.
-    call.setAutoStartService(false);
-    return call;
-}
 
 bool isError(const QDBusMessage &reply)
 {
@@ -112,28 +102,6 @@ QList<LogindInhibitor> readInhibitors(const QDBusMessage &reply)
     return result;
 }
 
-// Sends the call and hands its answer to `done` through the event loop. A
-// reply whose arguments are not of `signature` arrives as an error: nothing of
-// another shape is ever read. No signature: the reply is not read.
-void callAsync(QObject *context, const QDBusConnection &bus, const QDBusMessage &call, const char *signature,
-    std::function<void(const QDBusMessage &)> done, int timeout = -1)
-{
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeout), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-        [signature, done = std::move(done)](QDBusPendingCallWatcher *w) {
-            w->deleteLater();
-            const QDBusMessage reply = w->reply();
-            if (signature && reply.type() == QDBusMessage::ReplyMessage
-                && reply.signature() != QLatin1String(signature)) {
-                done(QDBusMessage::createError(RefusalTexts::unexpectedReplyError(),
-                    QStringLiteral("Reply of signature \"%1\" instead of \"%2\"")
-                        .arg(reply.signature(), QLatin1String(signature))));
-                return;
-            }
-            done(reply);
-        });
-}
-
 // logind's <method>WithFlags(0), or <method>(false) on a logind too old to have
 // it (before systemd 248). interactive = false and no flags: the request is made
 // unattended, must not wait behind a password dialog nobody is there to
@@ -141,12 +109,12 @@ void callAsync(QObject *context, const QDBusConnection &bus, const QDBusMessage 
 void callLogind(QObject *context, const QDBusConnection &system, const QString &method,
     std::function<void(const QDBusMessage &)> done)
 {
-    const QDBusMessage withFlags = methodCall(logindService, logindPath, logindManager,
+    const QDBusMessage withFlags = dbusMethodCall(logindService, logindPath, logindManager,
         method + QStringLiteral("WithFlags"), { QVariant::fromValue(quint64(0)) });
-    callAsync(context, system, withFlags, nullptr, [context, system, method, done](const QDBusMessage &reply) {
+    dbusCallAsync(context, system, withFlags, nullptr, [context, system, method, done](const QDBusMessage &reply) {
         if (isError(reply) && isUnknownMethod(reply.errorName()))
-            callAsync(context, system, methodCall(logindService, logindPath, logindManager, method, { false }), nullptr,
-                done);
+            dbusCallAsync(context, system, dbusMethodCall(logindService, logindPath, logindManager, method, { false }),
+                nullptr, done);
         else
             done(reply);
     });
@@ -175,11 +143,11 @@ public:
         }
         m_facts.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
         // Both lists come from the bus itself, which starts nothing to answer them.
-        callAsync(this, m_session, methodCall(busService, busPath, busService, QStringLiteral("ListNames")), "as",
-            [this](const QDBusMessage &reply) {
+        dbusCallAsync(this, m_session, dbusMethodCall(busService, busPath, busService, QStringLiteral("ListNames")),
+            "as", [this](const QDBusMessage &reply) {
                 m_facts.ownedNames = readStrings(reply);
-                callAsync(this, m_session,
-                    methodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames")), "as",
+                dbusCallAsync(this, m_session,
+                    dbusMethodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames")), "as",
                     [this](const QDBusMessage &reply) {
                         m_facts.activatableNames = readStrings(reply);
                         if (m_facts.ownedNames.contains(gnomeSessionService))
@@ -202,8 +170,8 @@ private:
     // interfaces tell them apart.
     void introspectGnomeSession()
     {
-        callAsync(this, m_session,
-            methodCall(gnomeSessionService, gnomeSessionPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        dbusCallAsync(this, m_session,
+            dbusMethodCall(gnomeSessionService, gnomeSessionPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
                 QStringLiteral("Introspect")),
             "s", [this](const QDBusMessage &reply) {
                 // Without an answer, GNOME's route is the one that checks for
@@ -236,7 +204,7 @@ private:
         }
         const QString can
             = m_action == PowerAction::PowerOff ? QStringLiteral("CanPowerOff") : QStringLiteral("CanReboot");
-        callAsync(this, system(), methodCall(logindService, logindPath, logindManager, can), "s",
+        dbusCallAsync(this, system(), dbusMethodCall(logindService, logindPath, logindManager, can), "s",
             [this](const QDBusMessage &reply) {
                 if (isError(reply)) {
                     refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
@@ -247,9 +215,9 @@ private:
                     refuse(RefusalTexts::notAllowed(answer));
                     return;
                 }
-                callAsync(this, system(),
-                    methodCall(logindService, logindPath, logindManager, QStringLiteral("ListInhibitors")), "a(ssssuu)",
-                    [this](const QDBusMessage &reply) {
+                dbusCallAsync(this, system(),
+                    dbusMethodCall(logindService, logindPath, logindManager, QStringLiteral("ListInhibitors")),
+                    "a(ssssuu)", [this](const QDBusMessage &reply) {
                         if (isError(reply)) {
                             refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
                             return;
@@ -268,8 +236,8 @@ private:
     // lock of the process that owns the session manager's name does not count.
     void checkManagerLocks(const QList<LogindInhibitor> &locks)
     {
-        callAsync(this, m_session,
-            methodCall(busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"),
+        dbusCallAsync(this, m_session,
+            dbusMethodCall(busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"),
                 { powerRouteSessionManager(m_route) }),
             "u", [this, locks](const QDBusMessage &reply) {
                 // Without an answer every lock counts.
@@ -288,8 +256,8 @@ private:
     // able to hold the shut-down up, so its inhibitor refuses the request here.
     void checkGnomeInhibitors()
     {
-        callAsync(this, m_session,
-            methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("IsInhibited"),
+        dbusCallAsync(this, m_session,
+            dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("IsInhibited"),
                 { logoutFlag }),
             "b", [this](const QDBusMessage &reply) {
                 // Without an answer nothing was handed over, so the user must
@@ -313,8 +281,8 @@ private:
     // the others are counted unnamed, like those that do not answer.
     void listGnomeInhibitors()
     {
-        callAsync(this, m_session,
-            methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("GetInhibitors")),
+        dbusCallAsync(this, m_session,
+            dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("GetInhibitors")),
             "ao", [this](const QDBusMessage &reply) {
                 const QList<QDBusObjectPath> paths = isError(reply) ? QList<QDBusObjectPath>() : readObjectPaths(reply);
                 if (paths.isEmpty()) {
@@ -342,9 +310,9 @@ private:
         auto left = std::make_shared<int>(int(std::size(questions)));
         for (const Question &q : questions) {
             const QString method = QLatin1String(q.method);
-            callAsync(
+            dbusCallAsync(
                 this, m_session,
-                methodCall(gnomeSessionService, m_inhibitorPaths.at(i).path(),
+                dbusMethodCall(gnomeSessionService, m_inhibitorPaths.at(i).path(),
                     QStringLiteral("org.gnome.SessionManager.Inhibitor"), method),
                 q.signature,
                 [this, i, method, left](const QDBusMessage &reply) {
@@ -398,7 +366,7 @@ private:
         int timeout = -1;
         switch (m_route) {
         case PowerRoute::KdeShutdown:
-            call = methodCall(QStringLiteral("org.kde.Shutdown"), QStringLiteral("/Shutdown"),
+            call = dbusMethodCall(QStringLiteral("org.kde.Shutdown"), QStringLiteral("/Shutdown"),
                 QStringLiteral("org.kde.Shutdown"),
                 off ? QStringLiteral("logoutAndShutdown") : QStringLiteral("logoutAndReboot"));
             // Plasma starts this helper on demand.
@@ -407,30 +375,30 @@ private:
         case PowerRoute::KdeLegacy:
             // confirm = 0 (no dialog), type 2 halt / 1 reboot, mode 2: as soon as the
             // programs have closed.
-            call = methodCall(QStringLiteral("org.kde.ksmserver"), QStringLiteral("/KSMServer"),
+            call = dbusMethodCall(QStringLiteral("org.kde.ksmserver"), QStringLiteral("/KSMServer"),
                 QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("logout"), { 0, off ? 2 : 1, 2 });
             break;
         case PowerRoute::Xfce:
             // true allows saving the session (which programs to start at the next
             // login), as the desktop's own "Shut Down" does.
-            call = methodCall(QStringLiteral("org.xfce.SessionManager"), QStringLiteral("/org/xfce/SessionManager"),
+            call = dbusMethodCall(QStringLiteral("org.xfce.SessionManager"), QStringLiteral("/org/xfce/SessionManager"),
                 QStringLiteral("org.xfce.Session.Manager"),
                 off ? QStringLiteral("Shutdown") : QStringLiteral("Restart"), { true });
             break;
         case PowerRoute::Cinnamon:
         case PowerRoute::Mate:
             // The methods without a dialog: nobody is there to answer one.
-            call = methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService,
+            call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService,
                 off ? QStringLiteral("RequestShutdown") : QStringLiteral("RequestReboot"));
             break;
         case PowerRoute::Gnome:
-            call = methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService,
+            call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService,
                 off ? QStringLiteral("Shutdown") : QStringLiteral("Reboot"));
             timeout = waitForever;
             break;
         case PowerRoute::Lxqt:
             // Declared without a reply: send it and expect none.
-            call = methodCall(QStringLiteral("org.lxqt.session"), QStringLiteral("/LXQtSession"),
+            call = dbusMethodCall(QStringLiteral("org.lxqt.session"), QStringLiteral("/LXQtSession"),
                 QStringLiteral("org.lxqt.session"), off ? QStringLiteral("powerOff") : QStringLiteral("reboot"));
             if (!m_session.send(call))
                 refuse(RefusalTexts::noBus());
@@ -440,7 +408,7 @@ private:
         case PowerRoute::Logind:
             break;
         }
-        callAsync(
+        dbusCallAsync(
             this, m_session, call, nullptr, [this](const QDBusMessage &reply) { answered(reply); }, timeout);
     }
 

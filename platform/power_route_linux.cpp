@@ -1,5 +1,7 @@
 #include "platform/power_route_linux.h"
 
+#include "platform/dbuscall_linux.h"
+
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -32,7 +34,7 @@ const QList<ManagerName> &managers()
 
 const QString kdeShutdownName = QStringLiteral("org.kde.Shutdown");
 // The error a reply of the wrong shape is turned into.
-const QString unexpectedReply = QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature");
+const QString unexpectedReply = dbusUnexpectedReplyError();
 const QString cinnamonDialogInterface = QStringLiteral("org.cinnamon.SessionManager.EndSessionDialog");
 const QString gnomeSessionInterface = QStringLiteral("org.gnome.SessionManager");
 

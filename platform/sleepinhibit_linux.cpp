@@ -1,10 +1,10 @@
 #include "platform/sleepinhibit_linux.h"
 
+#include "platform/dbuscall_linux.h"
 #include "platform/sleepinhibit.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QVariantMap>
 
@@ -40,28 +40,6 @@ const QString desktopEntryId = QStringLiteral("noktavel");
 // for long, nor leave the chain waiting.
 constexpr int callTimeoutMs = 5000;
 
-QDBusMessage methodCall(const QString &service, const QString &path, const QString &interface, const QString &method,
-    const QVariantList &args = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-    call.setArguments(args);
-    // Nothing is started to hold the sleep off: a power manager of another
-    // desktop that happens to be installed must stay where it is.
-    call.setAutoStartService(false);
-    return call;
-}
-
-void callAsync(QObject *context, const QDBusConnection &bus, const QDBusMessage &call,
-    std::function<void(const QDBusMessage &)> done)
-{
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMs), context);
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, context, [done = std::move(done)](QDBusPendingCallWatcher *w) {
-            w->deleteLater();
-            done(w->reply());
-        });
-}
-
 bool isError(const QDBusMessage &reply)
 {
     return reply.type() != QDBusMessage::ReplyMessage;
@@ -86,10 +64,11 @@ public:
         if (m_system.isConnected()
             && (m_system.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) {
             m_logindAsking = true;
-            callAsync(this, m_system,
-                methodCall(logindService, logindPath, logindManager, QStringLiteral("Inhibit"),
+            dbusCallAsync(
+                this, m_system,
+                dbusMethodCall(logindService, logindPath, logindManager, QStringLiteral("Inhibit"),
                     { QStringLiteral("idle"), programName, m_reason, QStringLiteral("block") }),
-                [this](const QDBusMessage &reply) { logindAnswered(reply); });
+                "h", [this](const QDBusMessage &reply) { logindAnswered(reply); }, callTimeoutMs);
         }
         ask(Service::Portal);
     }
@@ -108,6 +87,8 @@ public:
 private:
     enum class Service { Portal, PowerManagement, GnomeSession, None };
 
+    // Nothing is started to hold the sleep off: a power manager of another
+    // desktop that happens to be installed must stay where it is.
     void ask(Service service)
     {
         m_service = service;
@@ -120,22 +101,26 @@ private:
         QDBusMessage call;
         switch (service) {
         case Service::Portal:
-            call = methodCall(portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"),
+            call = dbusMethodCall(portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"),
                 { QString(), suspendFlag, QVariantMap { { QStringLiteral("reason"), m_reason } } });
             break;
         case Service::PowerManagement:
-            call = methodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
+            call = dbusMethodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
                 QStringLiteral("Inhibit"), { programName, m_reason });
             break;
         case Service::GnomeSession:
-            call = methodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Inhibit"),
+            call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Inhibit"),
                 { desktopEntryId, 0u, m_reason, suspendFlag });
             break;
         case Service::None:
             break;
         }
         m_asking = true;
-        callAsync(this, m_session, call, [this](const QDBusMessage &reply) { answered(reply); });
+        // The portal answers with its request's path, the others with a
+        // cookie; any other answer is taken as a refusal.
+        const char *signature = service == Service::Portal ? "o" : "u";
+        dbusCallAsync(
+            this, m_session, call, signature, [this](const QDBusMessage &reply) { answered(reply); }, callTimeoutMs);
     }
 
     void answered(const QDBusMessage &reply)
@@ -179,7 +164,9 @@ private:
         }
         m_held = false;
         // Whatever the answer, the inhibitor is let go as far as we can.
-        callAsync(this, m_session, releaseCall(), [this](const QDBusMessage &) { sessionReleased(); });
+        dbusCallAsync(
+            this, m_session, releaseCall(), nullptr, [this](const QDBusMessage &) { sessionReleased(); },
+            callTimeoutMs);
     }
 
     // The release of the inhibitor m_service holds.
@@ -187,12 +174,12 @@ private:
     {
         switch (m_service) {
         case Service::Portal:
-            return methodCall(portalService, m_request.path(), portalRequest, QStringLiteral("Close"));
+            return dbusMethodCall(portalService, m_request.path(), portalRequest, QStringLiteral("Close"));
         case Service::PowerManagement:
-            return methodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
+            return dbusMethodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
                 QStringLiteral("UnInhibit"), { m_cookie });
         case Service::GnomeSession:
-            return methodCall(
+            return dbusMethodCall(
                 gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Uninhibit"), { m_cookie });
         case Service::None:
             break;

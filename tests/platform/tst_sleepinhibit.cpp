@@ -371,6 +371,11 @@ private Q_SLOTS:
             << QStringList { portal + refused, pm, gnome }
             << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, pmHold }
             << QStringList { u"power_management: UnInhibit 1001"_s };
+        // Any program may own the portal's name.
+        QTest::newRow("PowerManagement when the portal answers with the wrong shape")
+            << QStringList { portal + u" {\"wrong_shape\": true}"_s, pm, gnome }
+            << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, pmHold }
+            << QStringList { u"power_management: UnInhibit 1001"_s };
         QTest::newRow("gnome-session without either") << QStringList { gnome } << QStringList { gnomeHold }
                                                       << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
         QTest::newRow("gnome-session when PowerManagement refuses")

@@ -2,6 +2,8 @@
 
 Parameters:
   refuse   an error name Inhibit() answers with; default: it takes the inhibitor
+  wrong_shape  true: Inhibit() answers with the request's path as a string
+           (signature s, not o) and takes nothing
 
 Inhibit() makes a Request object at the path it returns; its Close() shows in
 that object's calls, and the mock's own IsInhibited() says false from then on.
@@ -21,7 +23,10 @@ def load(mock, parameters):
     mock.refuse = parameters.get('refuse', '')
     mock.taken = 0
     mock.held = set()
-    mock.AddMethods(MAIN_IFACE, [('Inhibit', 'sua{sv}', 'o', _inhibit)])
+    if parameters.get('wrong_shape', False):
+        mock.AddMethods(MAIN_IFACE, [('Inhibit', 'sua{sv}', 's', lambda self, w, f, o: f'{MAIN_OBJ}/request/1_0/x')])
+    else:
+        mock.AddMethods(MAIN_IFACE, [('Inhibit', 'sua{sv}', 'o', _inhibit)])
     mock.AddMethods(MAIN_IFACE, [('IsInhibited', '', 'b', lambda self: bool(self.held))])
 
 
