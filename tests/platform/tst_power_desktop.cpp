@@ -1,5 +1,6 @@
 #include "platform/power_balloon.h"
 #include "platform/power_desktop_linux.h"
+#include "privatebus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -40,41 +41,6 @@ const QString notificationsName = QStringLiteral("org.freedesktop.Notifications"
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString templates = QStringLiteral(NK_DBUS_TEMPLATES);
 const QString python = QStringLiteral("/usr/bin/python3");
-
-const char systemBusConfig[] = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                               "<busconfig>\n"
-                               "  <type>system</type>\n"
-                               "  <listen>unix:tmpdir=/tmp</listen>\n"
-                               "  <auth>EXTERNAL</auth>\n"
-                               "  <policy context=\"default\">\n"
-                               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                               "    <allow eavesdrop=\"true\"/>\n"
-                               "    <allow own=\"*\"/>\n"
-                               "    <allow user=\"*\"/>\n"
-                               "  </policy>\n"
-                               "</busconfig>\n";
-
-// A session bus that can start only the services of its own folder; the
-// machine's installed services must never start on it.
-QByteArray sessionBusConfig(const QString &serviceDir)
-{
-    return QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                          "<busconfig>\n"
-                          "  <type>session</type>\n"
-                          "  <listen>unix:tmpdir=/tmp</listen>\n"
-                          "  <auth>EXTERNAL</auth>\n"
-                          "  <servicedir>%1</servicedir>\n"
-                          "  <policy context=\"default\">\n"
-                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                          "    <allow eavesdrop=\"true\"/>\n"
-                          "    <allow own=\"*\"/>\n"
-                          "  </policy>\n"
-                          "</busconfig>\n")
-        .arg(serviceDir.toHtmlEscaped())
-        .toUtf8();
-}
 
 // Bus names and object paths of the local templates.
 struct Template
@@ -150,16 +116,6 @@ QString contents(std::FILE *f)
     return QString::fromUtf8(bytes);
 }
 
-void stop(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(5000))
-        p.kill();
-    p.waitForFinished(5000);
-}
-
 // Ends the test process, and the buses and mocks it started (`children`),
 // when the main thread stops coming back to its event loop for a long time: a
 // request that spins there would otherwise hang the whole suite instead of
@@ -207,31 +163,6 @@ private:
     bool m_done = false;
     std::thread m_thread;
 };
-
-// Writes a session bus configuration serving `serviceDir` and returns its path.
-QString writeSessionBusConfig(const QString &path, const QString &serviceDir)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(sessionBusConfig(serviceDir)) < 0)
-        return {};
-    return path;
-}
-
-// Starts a dbus-daemon and returns its address, "" on failure.
-QString startBus(QProcess &bus, const QStringList &args, const QProcessEnvironment &env)
-{
-    bus.setProcessEnvironment(env);
-    bus.start(QStringLiteral("dbus-daemon"),
-        QStringList { QStringLiteral("--nofork"), QStringLiteral("--print-address=1") } + args);
-    if (!bus.waitForStarted() || !bus.waitForReadyRead(10000))
-        return {};
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    // The machine's own buses are never a private one.
-    if (!address.startsWith(QLatin1String("unix:")) || address.contains(QLatin1String("/run/dbus/"))
-        || address.contains(QLatin1String("/run/user/")))
-        return {};
-    return address;
-}
 
 } // namespace
 
@@ -403,12 +334,13 @@ class TestPowerDesktop : public QObject
                               .arg(t.busName, data, python, templateArgument(file))
                               .toUtf8());
         }
-        const QString config = writeSessionBusConfig(data + QStringLiteral("/session-bus.conf"), services);
+        const QString config
+            = writePrivateBusConfig(data + QStringLiteral("/session-bus.conf"), QStringLiteral("session"), services);
         QVERIFY(!config.isEmpty());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_sessionAddress = startBus(m_sessionBus, { QStringLiteral("--config-file=") + config }, env);
+        m_sessionAddress = startPrivateBus(m_sessionBus, config, env);
         QVERIFY2(!m_sessionAddress.isEmpty(), "the private session bus did not start");
         QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
         const QDBusConnection observer
@@ -516,30 +448,26 @@ private Q_SLOTS:
         qunsetenv("DBUS_STARTER_BUS_TYPE");
         qunsetenv("XDG_CURRENT_DESKTOP");
         QVERIFY(m_dir.isValid());
-        const QString config = m_dir.filePath(QStringLiteral("system-bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(systemBusConfig);
-        file.close();
+        const QString config
+            = writePrivateBusConfig(m_dir.filePath(QStringLiteral("system-bus.conf")), QStringLiteral("system"));
+        QVERIFY(!config.isEmpty());
 
-        const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        m_systemAddress = startBus(m_systemBus, { QStringLiteral("--config-file=") + config }, env);
+        m_systemAddress = startPrivateBus(m_systemBus, config);
         if (m_systemAddress.isEmpty() && m_systemBus.error() == QProcess::FailedToStart)
             QSKIP("dbus-daemon is not installed");
         QVERIFY2(!m_systemAddress.isEmpty(), "the private system bus did not start");
         const QString noServices = m_dir.filePath(QStringLiteral("default-services"));
         QVERIFY(QDir().mkpath(noServices));
-        const QString sessionConfig
-            = writeSessionBusConfig(m_dir.filePath(QStringLiteral("default-session-bus.conf")), noServices);
+        const QString sessionConfig = writePrivateBusConfig(
+            m_dir.filePath(QStringLiteral("default-session-bus.conf")), QStringLiteral("session"), noServices);
         QVERIFY(!sessionConfig.isEmpty());
-        m_defaultSessionAddress
-            = startBus(m_defaultSessionBus, { QStringLiteral("--config-file=") + sessionConfig }, env);
+        m_defaultSessionAddress = startPrivateBus(m_defaultSessionBus, sessionConfig);
         QVERIFY2(!m_defaultSessionAddress.isEmpty(), "the private session bus did not start");
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemAddress.toUtf8());
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_defaultSessionAddress.toUtf8());
         QVERIFY(onPrivateBuses());
 
-        QProcessEnvironment mockEnv = env;
+        QProcessEnvironment mockEnv = QProcessEnvironment::systemEnvironment();
         mockEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
         m_logind.setProcessEnvironment(mockEnv);
         m_logind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -561,9 +489,9 @@ private Q_SLOTS:
         setPowerBalloon({});
         QDBusConnection::disconnectFromBus(QStringLiteral("nk-system-observer"));
         QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
-        stop(m_logind);
-        stop(m_defaultSessionBus);
-        stop(m_systemBus);
+        stopProcess(m_logind);
+        stopProcess(m_defaultSessionBus);
+        stopProcess(m_systemBus);
     }
 
     void init()
@@ -576,11 +504,11 @@ private Q_SLOTS:
     void cleanup()
     {
         for (auto &mock : m_mocks)
-            stop(*mock);
+            stopProcess(*mock);
         m_mocks.clear();
         QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
         // Mocks the bus started on demand end with it.
-        stop(m_sessionBus);
+        stopProcess(m_sessionBus);
         m_sessionAddress.clear();
     }
 

@@ -1,4 +1,5 @@
 #include "platform/sleepinhibit_linux.h"
+#include "privatebus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -28,26 +29,6 @@ const QString mockInterface = u"org.freedesktop.DBus.Mock"_s;
 const QString templates = QStringLiteral(NK_DBUS_TEMPLATES);
 const QString python = u"/usr/bin/python3"_s;
 const QString reason = u"Идёт отсчёт до выключения"_s;
-
-QByteArray busConfig(const QString &type, const QString &serviceDir)
-{
-    QString config = u"<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig>\n"
-                     "  <type>%1</type>\n"
-                     "  <listen>unix:tmpdir=/tmp</listen>\n"
-                     "  <auth>EXTERNAL</auth>\n"_s.arg(type);
-    if (!serviceDir.isEmpty())
-        config += u"  <servicedir>%1</servicedir>\n"_s.arg(serviceDir);
-    config += u"  <policy context=\"default\">\n"
-              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-              "    <allow eavesdrop=\"true\"/>\n"
-              "    <allow own=\"*\"/>\n"
-              "    <allow user=\"*\"/>\n"
-              "  </policy>\n"
-              "</busconfig>\n"_s;
-    return config.toUtf8();
-}
 
 struct Service
 {
@@ -99,29 +80,6 @@ QString render(const QVariant &value)
         }
     }
     return value.toString();
-}
-
-void stop(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(5000))
-        p.kill();
-    p.waitForFinished(5000);
-}
-
-QString startBus(QProcess &bus, const QString &configFile)
-{
-    bus.start(u"dbus-daemon"_s, { u"--nofork"_s, u"--print-address=1"_s, u"--config-file="_s + configFile });
-    if (!bus.waitForStarted() || !bus.waitForReadyRead(10000))
-        return {};
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    // The machine's own buses are never a private one.
-    if (!address.startsWith(QLatin1String("unix:")) || address.contains(QLatin1String("/run/dbus/"))
-        || address.contains(QLatin1String("/run/user/")))
-        return {};
-    return address;
 }
 
 } // namespace
@@ -292,19 +250,15 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         const QString serviceDir = m_dir.filePath(u"services"_s); // empty: nothing is activatable
         QVERIFY(QDir().mkpath(serviceDir));
-        const QString systemConfig = m_dir.filePath(u"system.conf"_s);
-        const QString sessionConfig = m_dir.filePath(u"session.conf"_s);
-        for (const auto &[path, text] : { std::pair { systemConfig, busConfig(u"system"_s, {}) },
-                 std::pair { sessionConfig, busConfig(u"session"_s, serviceDir) } }) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text);
-        }
-        m_systemAddress = startBus(m_systemBus, systemConfig);
+        const QString systemConfig = writePrivateBusConfig(m_dir.filePath(u"system.conf"_s), u"system"_s);
+        const QString sessionConfig
+            = writePrivateBusConfig(m_dir.filePath(u"session.conf"_s), u"session"_s, serviceDir);
+        QVERIFY(!systemConfig.isEmpty() && !sessionConfig.isEmpty());
+        m_systemAddress = startPrivateBus(m_systemBus, systemConfig);
         if (m_systemAddress.isEmpty() && m_systemBus.error() == QProcess::FailedToStart)
             QSKIP("dbus-daemon is not installed");
         QVERIFY2(!m_systemAddress.isEmpty(), "the private system bus did not start");
-        m_sessionAddress = startBus(m_sessionBus, sessionConfig);
+        m_sessionAddress = startPrivateBus(m_sessionBus, sessionConfig);
         QVERIFY2(!m_sessionAddress.isEmpty(), "the private session bus did not start");
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemAddress.toUtf8());
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_sessionAddress.toUtf8());
@@ -324,9 +278,9 @@ private Q_SLOTS:
     {
         QDBusConnection::disconnectFromBus(u"nk-system-observer"_s);
         QDBusConnection::disconnectFromBus(u"nk-session-observer"_s);
-        stop(m_logind);
-        stop(m_sessionBus);
-        stop(m_systemBus);
+        stopProcess(m_logind);
+        stopProcess(m_sessionBus);
+        stopProcess(m_systemBus);
     }
 
     void init()
@@ -339,7 +293,7 @@ private Q_SLOTS:
     void cleanup()
     {
         for (auto &mock : m_mocks)
-            stop(*mock);
+            stopProcess(*mock);
         m_mocks.clear();
         for (const Service &s : services())
             QTRY_VERIFY_WITH_TIMEOUT(!sessionObserver().interface()->isServiceRegistered(s.busName), 10000);
