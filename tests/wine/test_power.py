@@ -27,6 +27,27 @@ def privilege_steps_then_request(calls, request):
     return own[opened:end + 1]
 
 
+ES_CONTINUOUS_SYSTEM_REQUIRED = "80000001"
+ES_CONTINUOUS = "80000000"
+
+
+def idle_hold_then_release_before(calls, request_function):
+    """The arguments of the execution-state calls made before the power
+    request, in order (Wine's kernel32 may hand the call on to kernelbase: one
+    entry a call)."""
+    names = ("kernel32.SetThreadExecutionState", "kernelbase.SetThreadExecutionState")
+    end = next(i for i, c in enumerate(calls) if c[2] == request_function)
+    states, last = [], None
+    for p, t, name, args in calls[:end]:
+        if name in names:
+            # The forwarded call shows twice, once for each library.
+            if last is not None and last == (p, t, args) and name.startswith("kernelbase"):
+                continue
+            states.append(args.split(",")[0])
+            last = (p, t, args)
+    return states
+
+
 class PowerStories(winharness.WineTestCase):
 
     def test_shut_down_and_restart_ask_every_window_once_and_end_the_session(self):
@@ -49,6 +70,9 @@ class PowerStories(winharness.WineTestCase):
                 self.assertEqual([n for n, _ in steps], [
                     "advapi32.OpenProcessToken", "advapi32.LookupPrivilegeValueW",
                     "advapi32.AdjustTokenPrivileges", "user32.ExitWindowsEx"])
+                # Idle sleep held off while counting, let go before the request.
+                self.assertEqual(idle_hold_then_release_before(s.trace_calls(), "user32.ExitWindowsEx"),
+                                 [ES_CONTINUOUS_SYSTEM_REQUIRED, ES_CONTINUOUS])
                 # TOKEN_ADJUST_PRIVILEGES alone; the local system's shut-down
                 # privilege; not all disabled, no buffer for the previous state.
                 self.assertRegex(steps[0][1], r"^ffffffff,00000020,")
@@ -88,6 +112,9 @@ class PowerStories(winharness.WineTestCase):
                          ['00000000,L"open",L"cmd.exe",L"/c rundll32.exe powrprof.dll,SetSuspendState",'
                           '00000000,00000000'])
         self.assertEqual(s.recorded("rundll32.exe"), ["rundll32.exe powrprof.dll,SetSuspendState"])
+        # The idle-sleep hold is let go before the sleep command, too.
+        self.assertEqual(idle_hold_then_release_before(s.trace_calls(), "shell32.ShellExecuteW"),
+                         [ES_CONTINUOUS_SYSTEM_REQUIRED, ES_CONTINUOUS])
         # No shut-down request and no privilege for sleep.
         self.assertEqual(s.calls("user32.ExitWindowsEx"), [])
         self.assertEqual(s.calls("advapi32.LookupPrivilegeValueW"), [])

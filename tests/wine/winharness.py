@@ -56,6 +56,7 @@ PROGRAM_DIR = "Noktavel"  # C:\Noktavel in every prefix
 RELAY_INCLUDE = ";".join([
     "user32.ExitWindowsEx", "advapi32.OpenProcessToken", "advapi32.LookupPrivilegeValueW",
     "advapi32.AdjustTokenPrivileges", "shell32.ShellExecuteW", "kernel32.CreateProcessW",
+    "kernel32.SetThreadExecutionState", "kernelbase.SetThreadExecutionState",
 ])
 # Files of a prefix that nothing writes once wineboot has made them: the clones
 # share them with the template instead of copying 700 MB per story.
