@@ -52,11 +52,15 @@ build_qt() {
     # the machine's apt configuration is never changed.
     src=$cache/src
     apt_dir=$cache/apt
-    mkdir -p "$src" "$apt_dir/lists/partial"
+    mkdir -p "$src" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
         >"$apt_dir/sources.list"
+    # Lists and caches of our own too, so no root is needed; apt checks the
+    # files against the signed index all the same.
     set -- -o Dir::Etc::sourcelist="$apt_dir/sources.list" -o Dir::Etc::sourceparts=/dev/null \
-        -o Dir::State::Lists="$apt_dir/lists" -o APT::Sandbox::User=root
+        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+    # As root, apt would hand the download to its own user, who cannot write here.
+    [ "$(id -u)" -eq 0 ] && set -- "$@" -o APT::Sandbox::User=root
     orig=$(ls "$src"/qt6-base_"$qt_version"+dfsg.orig.tar.xz 2>/dev/null || true)
     if [ -z "$orig" ]; then
         echo "Downloading Debian's qt6-base source"
