@@ -202,13 +202,7 @@ class Session(xsession.XSession):
         for name in ["ba.mp3"] + [n for n in os.listdir(built) if n.startswith("libnoktavel-") and n.endswith(".so")]:
             if os.path.isfile(os.path.join(built, name)):
                 shutil.copy2(os.path.join(built, name), os.path.join(self.folder, name))
-        files = dict(extra_files or {})
-        if ini is not None:
-            files["fass.ini"] = ini
-        for fname, content in files.items():
-            data = content.encode("utf-8") if isinstance(content, str) else content
-            with open(os.path.join(self.folder, fname), "wb") as f:
-                f.write(data)
+        xsession.write_program_files(self.folder, ini, extra_files)
 
     def _start_bus(self, kind):
         # The session bus starts services from the session's folder only:
@@ -512,10 +506,7 @@ class Session(xsession.XSession):
         self._stop_strays()
         for path in (self._stdout_path, self._stderr_path):
             self._kept_output[path] = self._read_output(path)
-        if os.environ.get("NK_E2E_KEEP"):
-            print(f"kept {self.dir}", file=sys.stderr)
-        else:
-            shutil.rmtree(self.dir, ignore_errors=True)
+        xsession.remove_session_folder(self.dir)
 
     def _stop_strays(self):
         """Ends processes the program started from its own copy (a restart, say):
@@ -620,23 +611,8 @@ class NkTestCase(xsession.SessionTestCaseMixin, unittest.TestCase):
     binary = None
     session_class = Session  # or WestonSession
 
-    def start(self, **kw):
-        kw.setdefault("name", self._testMethodName)
-        s = self.session_class(self.binary or BINARY, **kw)
-        self.addCleanup(s.close)
-        self.addCleanup(self._dump_on_failure, s, self._problems())
-        return s
-
-    def start_on_desktop(self, window_manager=True, tray_host=False, **kw):
-        """start() with a window manager and, if asked, an XEmbed tray running
-        before the program, which settles at start-up whether it has a tray."""
-        s = self.start(start_program=False, **kw)
-        if window_manager:
-            s.start_window_manager()
-        if tray_host:
-            s.start_tray_host()
-        s.start_program()
-        return s
+    def new_session(self, **kw):
+        return self.session_class(self.binary or BINARY, **kw)
 
 
 def main():

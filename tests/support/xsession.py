@@ -8,6 +8,7 @@ folder on sys.path themselves.
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -147,6 +148,28 @@ def start_bus(procs, folder, kind, services=None, env=None):
     return line
 
 
+# --- the program folder -----------------------------------------------------
+
+def write_program_files(folder, ini, extra_files):
+    """Writes extra_files ({name: str|bytes}) and, when ini is given, fass.ini
+    into folder: str as UTF-8 exactly as given, bytes as they are."""
+    files = dict(extra_files or {})
+    if ini is not None:
+        files["fass.ini"] = ini
+    for fname, content in files.items():
+        data = content.encode("utf-8") if isinstance(content, str) else content
+        with open(os.path.join(folder, fname), "wb") as f:
+            f.write(data)
+
+
+def remove_session_folder(folder):
+    """Removes a session's folder, unless NK_E2E_KEEP asks to keep it (and says where)."""
+    if os.environ.get("NK_E2E_KEEP"):
+        print(f"kept {folder}", file=sys.stderr)
+    else:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 # --- the settings file ------------------------------------------------------
 
 def read_ini_file(path):
@@ -224,10 +247,33 @@ class XSession:
 
 
 class SessionTestCaseMixin:
-    """For unittest.TestCase subclasses: shows the program's output when a
-    test fails. The session class gives s.stdout() and s.stderr()."""
+    """For unittest.TestCase subclasses: start() makes a session with
+    new_session(**kw) and closes it after the test, showing the program's
+    output (s.stdout(), s.stderr()) when the test failed."""
 
     stderr_tail = None  # characters of stderr to show; None for all
+
+    def new_session(self, **kw):
+        raise NotImplementedError
+
+    def start(self, **kw):
+        kw.setdefault("name", self._testMethodName)
+        s = self.new_session(**kw)
+        self.addCleanup(s.close)
+        self.addCleanup(self._dump_on_failure, s, self._problems())
+        return s
+
+    def start_on_desktop(self, window_manager=True, tray_host=False, **kw):
+        """start() with a window manager (openbox) and, if asked, an XEmbed tray
+        (trayer) running before the program, which settles at start-up whether
+        it has a tray."""
+        s = self.start(start_program=False, **kw)
+        if window_manager:
+            s.start_window_manager()
+        if tray_host:
+            s.start_tray_host()
+        s.start_program()
+        return s
 
     def _problems(self):
         result = getattr(getattr(self, "_outcome", None), "result", None)

@@ -247,13 +247,7 @@ class WineSession(xsession.XSession):
         built = os.path.dirname(NOKTAVEL)
         if os.path.isfile(os.path.join(built, "ba.mp3")):
             shutil.copy2(os.path.join(built, "ba.mp3"), os.path.join(self.folder, "ba.mp3"))
-        files = dict(extra_files or {})
-        if ini is not None:
-            files["fass.ini"] = ini
-        for fname, content in files.items():
-            data = content.encode("utf-8") if isinstance(content, str) else content
-            with open(os.path.join(self.folder, fname), "wb") as f:
-                f.write(data)
+        xsession.write_program_files(self.folder, ini, extra_files)
 
     def env(self):
         debug = "+pid,+relay" if self.trace else "-all"
@@ -408,10 +402,7 @@ class WineSession(xsession.XSession):
         self._stop_processes()
         for path in (self._stdout_path, self._stderr_path):
             self._kept[path] = self._read(path)
-        if os.environ.get("NK_E2E_KEEP"):
-            print(f"kept {self.dir}", file=sys.stderr)
-        else:
-            shutil.rmtree(self.dir, ignore_errors=True)
+        xsession.remove_session_folder(self.dir)
 
 
 class WineTestCase(xsession.SessionTestCaseMixin, unittest.TestCase):
@@ -419,21 +410,8 @@ class WineTestCase(xsession.SessionTestCaseMixin, unittest.TestCase):
 
     stderr_tail = 4000  # the relay trace can be long
 
-    def start(self, **kw):
-        kw.setdefault("name", self._testMethodName)
-        s = WineSession(**kw)
-        self.addCleanup(s.close)
-        self.addCleanup(self._dump_on_failure, s, self._problems())
-        return s
-
-    def start_on_desktop(self, tray_host=False, **kw):
-        """start() with openbox and, if asked, trayer running before the program."""
-        s = self.start(start_program=False, **kw)
-        s.start_window_manager()
-        if tray_host:
-            s.start_tray_host()
-        s.start_program()
-        return s
+    def new_session(self, **kw):
+        return WineSession(**kw)
 
 
 def main():
