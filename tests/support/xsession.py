@@ -1,6 +1,7 @@
 """What the end-to-end harnesses and the start-up benchmark share: an Xvfb
 display of their own, helper processes with logs in a scratch folder,
-private D-Bus buses, X tool calls on that display, and the settings file.
+private D-Bus buses, X tool calls on that display, the program folder's
+files, the settings file, and the test cases' start() and clean-up.
 
 Standard library only; run with /usr/bin/python3. The importers put this
 folder on sys.path themselves.
