@@ -29,10 +29,13 @@ import subprocess
 import sys
 import tempfile
 import time
-from xml.sax.saxutils import escape as xml_escape
 
 from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
+
+# Xvfb, the private buses and their helper processes, as the end-to-end tests start them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import xsession  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit(__doc__)
 RUNS = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 7
@@ -42,71 +45,19 @@ NOKTAVEL = os.path.join(BUILD, "noktavel")
 FLOOR = os.path.join(BUILD, "bench_floor")
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-# dbus-daemon --session would also start the machine's own services (from
-# /usr/share/dbus-1/services, whatever XDG_DATA_DIRS says): this session bus
-# knows only its own, empty, folder.
-SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-
 class Rig:
     """Xvfb, a private system bus with a mock logind, and a scratch folder."""
 
     def __enter__(self):
         self.tmp = tempfile.mkdtemp(prefix="nkbench-")
         self.procs = []
-        read, write = os.pipe()
-        self.procs.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stderr=subprocess.DEVNULL))
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.display = ":" + f.readline().strip()
-        config = os.path.join(self.tmp, "bus.conf")
-        with open(config, "w") as f:
-            f.write(BUS_CONFIG)
-        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--print-address=1", "--nofork"],
-                               stdout=subprocess.PIPE, text=True)
-        self.procs.append(bus)
-        self.bus = bus.stdout.readline().strip()
+        self.display = xsession.start_xvfb(self.procs, self.tmp, "1280x800x24")
+        self.bus = xsession.start_bus(self.procs, self.tmp, "system")
         # A session bus of our own: without one the program would look for the
         # user's, whose session manager would really power the machine off.
         services = os.path.join(self.tmp, "services")
         os.makedirs(services)
-        session_config = os.path.join(self.tmp, "session-bus.conf")
-        with open(session_config, "w") as f:
-            f.write(SESSION_BUS_CONFIG.format(services=xml_escape(services)))
-        session = subprocess.Popen(["dbus-daemon", f"--config-file={session_config}", "--print-address=1",
-                                    "--nofork"], stdout=subprocess.PIPE, text=True)
-        self.procs.append(session)
-        self.session_bus = session.stdout.readline().strip()
-        for address in (self.bus, self.session_bus):
-            if not address.startswith("unix:") or "/run/dbus/" in address or "/run/user/" in address:
-                sys.exit(f"refusing to run: {address!r} is not a private bus")
+        self.session_bus = xsession.start_bus(self.procs, self.tmp, "session", services)
         activatable = subprocess.run(["dbus-send", f"--bus={self.session_bus}", "--print-reply",
                                       "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                                       "org.freedesktop.DBus.ListActivatableNames"],
@@ -119,9 +70,9 @@ class Rig:
         for var in ("DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE", "XDG_CURRENT_DESKTOP"):
             self.env.pop(var, None)
         self.mocklog = os.path.join(self.tmp, "logind.log")
-        self.procs.append(subprocess.Popen(
-            ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind", "-l", self.mocklog],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        xsession.spawn(self.procs, self.tmp, "dbusmock-logind",
+                       ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind", "-l", self.mocklog],
+                       env=self.env)
         deadline = time.time() + 10
         while time.time() < deadline and not self.mock_ready():
             time.sleep(0.05)
@@ -142,12 +93,7 @@ class Rig:
         return probe.returncode == 0
 
     def __exit__(self, *exc):
-        for p in reversed(self.procs):
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        xsession.stop_processes(self.procs)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def program_folder(self, name, ini=None):

@@ -62,7 +62,11 @@ import sys
 import tempfile
 import time
 import unittest
-from xml.sax.saxutils import escape as xml_escape
+
+# The harness code shared with the Wine stories and the benchmark.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xsession  # noqa: E402
+from xsession import HarnessError, check_private_bus as _check_private_bus  # noqa: E402,F401
 
 BINARY = None  # set by main() from argv[1]
 
@@ -85,59 +89,11 @@ SESSION_MOCKS = {
 
 def read_ini(folder):
     """The keys of a fass.ini the program wrote (UTF-8, CRLF) as {"section/key": value}."""
-    with open(os.path.join(folder, "fass.ini"), "rb") as f:
-        text = f.read().decode("utf-8")
-    keys, section = {}, None
-    for line in text.split("\r\n"):
-        if line.startswith("["):
-            section = line.strip("[]")
-        elif "=" in line:
-            key, _, value = line.partition("=")
-            keys[f"{section}/{key}"] = value
-    return keys
+    return xsession.read_ini_file(os.path.join(folder, "fass.ini"))
 
 
 # A line of `xwininfo -tree` for a window of the program: size and absolute place.
 _ICON_LINE = re.compile(r'"noktavel": \("noktavel" "noktavel"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
-
-# The only well-known system bus addresses; a session must never hand one to
-# the program.
-_REAL_SYSTEM_BUS = ("/var/run/dbus/system_bus_socket", "/run/dbus/system_bus_socket")
-# Where the machine's own session buses listen.
-_REAL_SESSION_BUS = ("/run/user/",)
-
-_SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-    <allow user="*"/>
-  </policy>
-</busconfig>
-"""
-
-# dbus-daemon --session also reads the machine's own service folders
-# (<standard_session_servicedirs/>), whatever XDG_DATA_DIRS says: a session
-# bus of its own names the session's folder as its only one.
-_SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 # Talks to the mock through dbus-python (a dependency of python3-dbusmock) in a
 # child process, so the harness itself needs only the standard library.
@@ -176,10 +132,6 @@ print(json.dumps({"result": plain(result)}))
 """
 
 
-class HarnessError(AssertionError):
-    pass
-
-
 def processes_of(path):
     """Pids whose executable is exactly path (the restarted program is no child of ours)."""
     pids = []
@@ -194,21 +146,12 @@ def processes_of(path):
     return pids
 
 
-def _check_private_bus(address):
-    """Refuse any address that could reach one of the machine's real buses."""
-    if not address or not address.startswith("unix:"):
-        raise HarnessError(f"refusing to run: bus address {address!r} is not a private bus")
-    for real in _REAL_SYSTEM_BUS + _REAL_SESSION_BUS:
-        if real in address:
-            raise HarnessError(f"refusing to run: {address!r} is a real bus of this machine")
-
-
 def _template_argument(template):
     local = os.path.join(TEMPLATES, template + ".py")
     return os.path.abspath(local) if os.path.isfile(local) else template
 
 
-class Session:
+class Session(xsession.XSession):
     """One program run with its own display, buses and program folder."""
 
     def __init__(self, binary, ini=None, extra_files=None, env=None, args=(),
@@ -259,65 +202,19 @@ class Session:
         for name in ["ba.mp3"] + [n for n in os.listdir(built) if n.startswith("libnoktavel-") and n.endswith(".so")]:
             if os.path.isfile(os.path.join(built, name)):
                 shutil.copy2(os.path.join(built, name), os.path.join(self.folder, name))
-        files = dict(extra_files or {})
-        if ini is not None:
-            files["fass.ini"] = ini
-        for fname, content in files.items():
-            data = content.encode("utf-8") if isinstance(content, str) else content
-            with open(os.path.join(self.folder, fname), "wb") as f:
-                f.write(data)
-
-    def _spawn(self, name, argv, **kw):
-        log = open(os.path.join(self.dir, f"{name}.log"), "wb")
-        kw.setdefault("stdout", log)
-        kw.setdefault("stderr", log)
-        p = subprocess.Popen(argv, start_new_session=True, **kw)
-        log.close()
-        self._procs.append((name, p))
-        return p
-
-    def _start_xvfb(self, size):
-        r, w = os.pipe()
-        try:
-            self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", size,
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
-        finally:
-            os.close(w)
-        number = b""
-        deadline = time.monotonic() + 20
-        with os.fdopen(r, "rb") as f:
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
-                chunk = f.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
-            raise HarnessError("Xvfb did not report a display; see " + self.dir)
-        self.display = ":" + number.decode().strip()
+        xsession.write_program_files(self.folder, ini, extra_files)
 
     def _start_bus(self, kind):
-        argv = ["dbus-daemon", "--nofork", "--print-address=1"]
-        config = os.path.join(self.dir, f"{kind}-bus.conf")
-        with open(config, "w") as f:
-            if kind == "system":
-                f.write(_SYSTEM_BUS_CONFIG)
-            else:
-                # The session bus starts services from the session's folder only:
-                # none of the machine's own can come up on it.
-                f.write(_SESSION_BUS_CONFIG.format(services=xml_escape(self.service_folder())))
-        argv.append("--config-file=" + config)
+        # The session bus starts services from the session's folder only:
+        # none of the machine's own can come up on it.
+        services = self.service_folder() if kind == "session" else None
         # What activated services inherit.
         env = dict(os.environ, XDG_DATA_DIRS=self.services, XDG_DATA_HOME=self.services, HOME=self.home)
         for var in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE"):
             env.pop(var, None)
         if kind == "session":
             env["DBUS_SYSTEM_BUS_ADDRESS"] = self.system_bus
-        p = self._spawn(f"dbus-{kind}", argv, stdout=subprocess.PIPE, env=env)
-        line = p.stdout.readline().decode().strip()
-        if not line:
-            raise HarnessError(f"the private {kind} bus did not start; see " + self.dir)
-        _check_private_bus(line)
-        return line
+        return xsession.start_bus(self._procs, self.dir, kind, services, env)
 
     def _env(self, extra=None):
         env = dict(os.environ)
@@ -440,14 +337,6 @@ class Session:
 
     # --- X ------------------------------------------------------------------
 
-    def x(self, *argv, timeout=20, check=True):
-        """Runs an X client (xdotool, xwininfo, import...) on the session's display."""
-        env = dict(os.environ, DISPLAY=self.display)
-        r = subprocess.run(argv, env=env, capture_output=True, timeout=timeout)
-        if check and r.returncode != 0:
-            raise HarnessError(f"{' '.join(argv)} failed: {r.stderr.decode(errors='replace')}")
-        return r.stdout.decode("utf-8", "replace")
-
     def windows(self, title, timeout=20, visible=True):
         """Ids of the windows whose title is exactly `title`, waiting for one."""
         pattern = "^" + "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in title) + "$"
@@ -471,12 +360,6 @@ class Session:
 
     def window(self, title, timeout=20, visible=True):
         return self.windows(title, timeout, visible)[0]
-
-    def geometry(self, window):
-        """(x, y, width, height) of the window on the screen."""
-        out = self.x("xdotool", "getwindowgeometry", "--shell", str(window))
-        vals = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
 
     def focus(self, window):
         self.x("xdotool", "windowfocus", "--sync", str(window))
@@ -579,30 +462,14 @@ class Session:
 
     # --- window manager and tray ------------------------------------------
 
-    def start_window_manager(self):
-        """Starts openbox (it minimises, and its menus map like a desktop's) and
-        waits until it manages the display. Stopped with the session."""
-        self._spawn("openbox", ["openbox", "--sm-disable"], env=self._env())
-        self.wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                        what="the window manager")
-
-    def start_tray_host(self):
-        """Starts trayer, an XEmbed tray, at the bottom right; returns its panel window."""
-        self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                               "--widthtype", "pixel", "--width", "100",
-                               "--heighttype", "pixel", "--height", "30"], env=self._env())
-        return self.window("panel")
+    def _helper_env(self):
+        # The window manager and the tray host see the session's own buses.
+        return self._env()
 
     def shown(self, title):
         """The ids of the windows titled exactly `title` that are on screen now."""
         argv = ["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"]
         return [int(w) for w in self.x(*argv, check=False).split()]
-
-    def wm_state(self, window):
-        """"Normal", "Iconic", or "Withdrawn" (also for a window with no WM_STATE: hidden)."""
-        out = self.x("xprop", "-id", str(window), "WM_STATE", check=False)
-        m = re.search(r"window state: (\w+)", out)
-        return m.group(1) if m else "Withdrawn"
 
     def tray_icon(self):
         """Where the program's icon sits in trayer's panel, (x, y) on the screen, or None.
@@ -633,42 +500,13 @@ class Session:
 
     # --- waiting and tear-down ---------------------------------------------
 
-    def wait_until(self, predicate, timeout=10, interval=0.1, what="the condition"):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = predicate()
-            if value:
-                return value
-            if time.monotonic() >= deadline:
-                raise HarnessError(f"timed out after {timeout} s waiting for {what}")
-            time.sleep(interval)
-
     def close(self):
         self._stop_strays()
-        for name, p in reversed(self._procs):
-            if p.poll() is None:
-                try:
-                    os.killpg(p.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    try:
-                        os.killpg(p.pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-                    p.wait(5)
-            if p.stdout:
-                p.stdout.close()
-        self._procs = []
+        self._stop_processes()
         self._stop_strays()
         for path in (self._stdout_path, self._stderr_path):
             self._kept_output[path] = self._read_output(path)
-        if os.environ.get("NK_E2E_KEEP"):
-            print(f"kept {self.dir}", file=sys.stderr)
-        else:
-            shutil.rmtree(self.dir, ignore_errors=True)
+        xsession.remove_session_folder(self.dir)
 
     def _stop_strays(self):
         """Ends processes the program started from its own copy (a restart, say):
@@ -676,12 +514,9 @@ class Session:
         path = getattr(self, "program_path", None)
         if not path:
             return
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
+        for pid in processes_of(path):
             try:
-                if os.readlink(f"/proc/{entry}/exe") == path:
-                    os.kill(int(entry), signal.SIGKILL)
+                os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
 
@@ -770,38 +605,14 @@ class WestonSession(Session):
         return plugins
 
 
-class NkTestCase(unittest.TestCase):
+class NkTestCase(xsession.SessionTestCaseMixin, unittest.TestCase):
     """A test case whose start() makes a Session that is closed after the test."""
 
     binary = None
     session_class = Session  # or WestonSession
 
-    def start(self, **kw):
-        kw.setdefault("name", self._testMethodName)
-        s = self.session_class(self.binary or BINARY, **kw)
-        self.addCleanup(s.close)
-        self.addCleanup(self._dump_on_failure, s, self._problems())
-        return s
-
-    def start_on_desktop(self, window_manager=True, tray_host=False, **kw):
-        """start() with a window manager and, if asked, an XEmbed tray running
-        before the program, which settles at start-up whether it has a tray."""
-        s = self.start(start_program=False, **kw)
-        if window_manager:
-            s.start_window_manager()
-        if tray_host:
-            s.start_tray_host()
-        s.start_program()
-        return s
-
-    def _problems(self):
-        result = getattr(getattr(self, "_outcome", None), "result", None)
-        return len(result.failures) + len(result.errors) if result else 0
-
-    def _dump_on_failure(self, s, problems_before):
-        # The program's own output explains a failed run better than a trace.
-        if self._problems() > problems_before:
-            sys.stderr.write(f"--- program stdout ---\n{s.stdout()}\n--- program stderr ---\n{s.stderr()}\n")
+    def new_session(self, **kw):
+        return self.session_class(self.binary or BINARY, **kw)
 
 
 def main():

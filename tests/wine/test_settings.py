@@ -21,20 +21,6 @@ def context_menu(s, item):
     s.key(*(["Down"] * (MENU.index(item) + 1)), "Return")
 
 
-def read_ini(path):
-    """{"section/key": value} of a file with CRLF line ends."""
-    with open(path, "rb") as f:
-        text = f.read().decode("utf-8")
-    keys, section = {}, None
-    for line in text.split("\r\n"):
-        if line.startswith("["):
-            section = line.strip("[]")
-        elif "=" in line:
-            key, _, value = line.partition("=")
-            keys[f"{section}/{key}"] = value
-    return keys
-
-
 class SettingsStories(winharness.WineTestCase):
 
     def test_exit_writes_the_settings_file_beside_the_executable_with_crlf(self):
@@ -50,7 +36,7 @@ class SettingsStories(winharness.WineTestCase):
         self.assertTrue(data.endswith(b"\r\n"), data)
         self.assertNotIn(b"\n", data.replace(b"\r\n", b""), "a line end without CR")
         self.assertNotIn(b"\r", data.replace(b"\r\n", b""), "a CR without LF")
-        keys = read_ini(path)
+        keys = winharness.read_ini(s.folder)
         # The settings window was never touched: its boxes are off, the slider at 100.
         expected = {f"nastroyka/combo{n}": "0" for n in range(1, 9)}
         expected.update({"nastroyka/but4": "1", "zadacha/timer": "0", "komp/edit": "0",
@@ -76,13 +62,13 @@ class SettingsStories(winharness.WineTestCase):
         value = [line.split(None, 2) for line in listed.splitlines() if "noktavel.exe" in line]
         # The full path, in quotes so that a folder with blanks cannot start another program.
         self.assertEqual(value, [["noktavel.exe", "REG_SZ", '"' + s.windows_folder + '\\noktavel.exe"']])
-        self.assertEqual(read_ini(os.path.join(s.folder, "fass.ini"))["nastroyka/combo4"], "1")
+        self.assertEqual(winharness.read_ini(s.folder)["nastroyka/combo4"], "1")
 
         s.click(settings, *CHECKBOX4)
         s.click(settings, *BUTTON_P)
         s.wait_until(lambda: "noktavel.exe" not in s.wine(*query, check=False), timeout=30,
                      what="the Run value to go")
-        self.assertEqual(read_ini(os.path.join(s.folder, "fass.ini"))["nastroyka/combo4"], "0")
+        self.assertEqual(winharness.read_ini(s.folder)["nastroyka/combo4"], "0")
         self.assertTrue(s.running())
 
 

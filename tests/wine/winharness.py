@@ -41,12 +41,16 @@ Set NK_E2E_KEEP=1 to keep the session folders (traces, logs) after the run.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+# The harness code shared with the Linux end-to-end tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xsession  # noqa: E402
+from xsession import HarnessError  # noqa: E402,F401
 
 NOKTAVEL = ENDSESSION_WINDOW = COMMAND_RECORDER = TEMPLATE = None  # set by main()
 
@@ -64,8 +68,9 @@ _SHARED_SUFFIXES = (".dll", ".exe", ".drv", ".sys", ".ocx", ".cpl", ".acm", ".ax
                     ".nls", ".ttf", ".fon", ".ds", ".mui", ".com", ".msstyles", ".vxd", ".dll16", ".exe16")
 
 
-class HarnessError(AssertionError):
-    pass
+def read_ini(folder):
+    """The keys of the fass.ini in folder (UTF-8, CRLF) as {"section/key": value}."""
+    return xsession.read_ini_file(os.path.join(folder, "fass.ini"))
 
 
 def _wine_env(prefix, home, display=None, debug="-all", native=()):
@@ -194,8 +199,11 @@ def relay_calls(text, function):
     return [args for _, _, name, args in relay_trace(text) if name == function]
 
 
-class WineSession:
+class WineSession(xsession.XSession):
     """One run of noktavel.exe with its own prefix, wineserver and display."""
+
+    x_timeout = 60
+    wait_interval = 0.2
 
     def __init__(self, ini=None, extra_files=None, trace=False, fake_programs=(),
                  start_program=True, name="story", size="1024x768x24"):
@@ -240,41 +248,7 @@ class WineSession:
         built = os.path.dirname(NOKTAVEL)
         if os.path.isfile(os.path.join(built, "ba.mp3")):
             shutil.copy2(os.path.join(built, "ba.mp3"), os.path.join(self.folder, "ba.mp3"))
-        files = dict(extra_files or {})
-        if ini is not None:
-            files["fass.ini"] = ini
-        for fname, content in files.items():
-            data = content.encode("utf-8") if isinstance(content, str) else content
-            with open(os.path.join(self.folder, fname), "wb") as f:
-                f.write(data)
-
-    def _spawn(self, name, argv, **kw):
-        log = open(os.path.join(self.dir, f"{name}.log"), "wb")
-        kw.setdefault("stdout", log)
-        kw.setdefault("stderr", log)
-        p = subprocess.Popen(argv, start_new_session=True, **kw)
-        log.close()
-        self._procs.append((name, p))
-        return p
-
-    def _start_xvfb(self, size):
-        r, w = os.pipe()
-        try:
-            self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", size,
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
-        finally:
-            os.close(w)
-        number = b""
-        deadline = time.monotonic() + 20
-        with os.fdopen(r, "rb") as f:
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
-                chunk = f.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
-            raise HarnessError("Xvfb did not report a display; see " + self.dir)
-        self.display = ":" + number.decode().strip()
+        xsession.write_program_files(self.folder, ini, extra_files)
 
     def env(self):
         debug = "+pid,+relay" if self.trace else "-all"
@@ -376,13 +350,6 @@ class WineSession:
 
     # --- X -------------------------------------------------------------------
 
-    def x(self, *argv, check=True):
-        env = dict(os.environ, DISPLAY=self.display)
-        r = subprocess.run(argv, env=env, capture_output=True, timeout=60)
-        if check and r.returncode != 0:
-            raise HarnessError(f"{argv[0]} failed: {r.stderr.decode(errors='replace')}")
-        return r.stdout.decode("utf-8", errors="replace")
-
     def shown(self, title):
         argv = ["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"]
         return [int(w) for w in self.x(*argv, check=False).split()]
@@ -391,11 +358,6 @@ class WineSession:
         """The X window of the visible top-level window titled exactly title."""
         found = self.wait_until(lambda: self.shown(title), timeout=timeout, what=f"the window {title!r}")
         return found[0]
-
-    def geometry(self, window):
-        out = self.x("xdotool", "getwindowgeometry", "--shell", str(window))
-        v = dict(line.split("=", 1) for line in out.split())
-        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
 
     def click(self, window, x, y, button=1):
         self.x("xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y))
@@ -411,19 +373,6 @@ class WineSession:
         return set(int(w) for w in out.split())
 
     # --- window manager and tray ------------------------------------------
-
-    def start_window_manager(self):
-        self._spawn("openbox", ["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.display))
-        self.wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                        what="the window manager")
-
-    def start_tray_host(self):
-        """trayer, an XEmbed tray, at the bottom right; returns its panel window."""
-        self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                               "--widthtype", "pixel", "--width", "100",
-                               "--heighttype", "pixel", "--height", "30"],
-                    env=dict(os.environ, DISPLAY=self.display))
-        return self.window("panel")
 
     def tray_icon(self):
         """The centre of the first icon docked in trayer's panel, on the
@@ -444,79 +393,26 @@ class WineSession:
         self.click(window, x, y, button=3)
         return self.wait_until(lambda: self.mapped_windows() - before, timeout=15, what="the pop-up menu")
 
-    def wm_state(self, window):
-        out = self.x("xprop", "-id", str(window), "WM_STATE", check=False)
-        m = re.search(r"window state: (\w+)", out)
-        return m.group(1) if m else "Withdrawn"
-
-    # --- waiting and tear-down ---------------------------------------------
-
-    def wait_until(self, predicate, timeout=10, interval=0.2, what="the condition"):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = predicate()
-            if value:
-                return value
-            if time.monotonic() >= deadline:
-                raise HarnessError(f"timed out after {timeout} s waiting for {what}")
-            time.sleep(interval)
+    # --- tear-down -----------------------------------------------------------
 
     def close(self):
         if os.path.isdir(getattr(self, "prefix", "")):
             # Every Wine process of this prefix, and only those, ends with its wineserver.
             subprocess.run(["wineserver", "-k"], env=_wine_env(self.prefix, self.home),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        for name, p in reversed(self._procs):
-            if p.poll() is None:
-                try:
-                    os.killpg(p.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    try:
-                        os.killpg(p.pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-                    p.wait(5)
-        self._procs = []
+        self._stop_processes()
         for path in (self._stdout_path, self._stderr_path):
             self._kept[path] = self._read(path)
-        if os.environ.get("NK_E2E_KEEP"):
-            print(f"kept {self.dir}", file=sys.stderr)
-        else:
-            shutil.rmtree(self.dir, ignore_errors=True)
+        xsession.remove_session_folder(self.dir)
 
 
-class WineTestCase(unittest.TestCase):
+class WineTestCase(xsession.SessionTestCaseMixin, unittest.TestCase):
     """A test case whose start() makes a WineSession that is closed after the test."""
 
-    def start(self, **kw):
-        kw.setdefault("name", self._testMethodName)
-        s = WineSession(**kw)
-        self.addCleanup(s.close)
-        self.addCleanup(self._dump_on_failure, s, self._problems())
-        return s
+    stderr_tail = 4000  # the relay trace can be long
 
-    def start_on_desktop(self, tray_host=False, **kw):
-        """start() with openbox and, if asked, trayer running before the program."""
-        s = self.start(start_program=False, **kw)
-        s.start_window_manager()
-        if tray_host:
-            s.start_tray_host()
-        s.start_program()
-        return s
-
-    def _problems(self):
-        result = getattr(getattr(self, "_outcome", None), "result", None)
-        return len(result.failures) + len(result.errors) if result else 0
-
-    def _dump_on_failure(self, s, problems_before):
-        if self._problems() > problems_before:
-            err = s.stderr()
-            sys.stderr.write(f"--- program stdout ---\n{s.stdout()}\n"
-                             f"--- program stderr (last 4000 characters) ---\n{err[-4000:]}\n")
+    def new_session(self, **kw):
+        return WineSession(**kw)
 
 
 def main():
