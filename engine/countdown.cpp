@@ -111,16 +111,13 @@ void Countdown::timer1Timer()
     if (!m_view.dateTimePicker1Enabled())
         return;
     const QTime now = m_clock.currentTime();
-    const QTime chosen = m_view.dateTimePicker1Time();
-    const QTime chosenSecond(chosen.hour(), chosen.minute(), chosen.second());
-    if (m_timeFormat.format(now) == m_timeFormat.format(chosenSecond) || lateTickPassed(now, chosenSecond)) {
+    const QTime chosen = chosenSecond();
+    if (m_timeFormat.format(now) == m_timeFormat.format(chosen) || lateTickPassed(now, chosen)) {
         performAction();
         return;
     }
     m_previousTick = now;
-    qint64 remaining = now.msecsTo(chosenSecond);
-    if (remaining < 0)
-        remaining += msPerDay;
+    const qint64 remaining = msForward(now, chosen);
     m_g.ttime = double(remaining) / double(msPerDay);
     m_g.ss = m_timeFormat.format(QTime::fromMSecsSinceStartOfDay(int(remaining)));
     const QString status = QStringLiteral("Выполнение через: ") + m_g.ss;
@@ -150,10 +147,16 @@ bool Countdown::lateTickSkippedReminderSecond() const
     if (!m_previousTick.isValid() || !m_view.dateTimePicker1Enabled())
         return false;
     const QTime now = m_clock.currentTime();
+    const QTime chosen = chosenSecond();
+    return msForward(m_previousTick, now) < lateTickLimitMs && msForward(m_previousTick, chosen) >= reminderMs
+        && msForward(now, chosen) < reminderMs;
+}
+
+// The picker's time without its milliseconds: the second the action is set for.
+QTime Countdown::chosenSecond() const
+{
     const QTime chosen = m_view.dateTimePicker1Time();
-    const QTime chosenSecond(chosen.hour(), chosen.minute(), chosen.second());
-    return msForward(m_previousTick, now) < lateTickLimitMs && msForward(m_previousTick, chosenSecond) >= reminderMs
-        && msForward(now, chosenSecond) < reminderMs;
+    return QTime(chosen.hour(), chosen.minute(), chosen.second());
 }
 
 void Countdown::cancel()

@@ -64,6 +64,7 @@ private:
     void performAction();
     bool lateTickPassed(const QTime &now, const QTime &moment) const;
     bool lateTickSkippedReminderSecond() const;
+    QTime chosenSecond() const;
 
     CountdownView &m_view;
     CountdownGlobals m_g;

@@ -18,4 +18,7 @@ cmake --build build-asan -j"$jobs"
 # The Windows program and its tests, cross-built with MinGW-w64 against a
 # static Qt (built once into ~/.cache/noktavel) and run under Wine.
 scripts/build-windows.sh --tests
-(cd build-windows && ctest --output-on-failure -j"$jobs")
+# A Wine test program now and then hangs at its start when it follows another
+# one in the same prefix (seen with tst_http under Wine 8, not on Linux);
+# such a test gets one more run rather than failing the whole command.
+(cd build-windows && ctest --output-on-failure -j"$jobs" --repeat until-pass:2)

@@ -1,16 +1,15 @@
 #!/bin/sh
-# Compiles the Windows-only sources with Debian's MinGW-w64 cross compiler, so
-# they cannot rot on a Linux-only build: every *_win32.cpp in the source tree
-# (found at run time, so a new file is checked without touching this test)
-# and engine/rebootsystem.cpp.
+# Compiles the Windows-only sources with the MinGW-w64 cross compiler of the
+# Windows build (posix threads), syntax only, inside the Linux suite: every
+# *_win32.cpp in the source tree (found at run time, so a new file is checked
+# without touching this test) and engine/rebootsystem.cpp, where any warning
+# fails. scripts/build-windows.sh builds and links them for real, against a
+# static Qt for Windows, later in the test command.
 #
-# Qt for Windows is not packaged for Debian. The Qt headers used here are the
-# Linux ones, read by the MinGW compiler (so _WIN32 and Q_OS_WIN are defined and
-# <windows.h> is MinGW's). That checks what can rot in our own Windows code:
-# the Win32 names, types, constants and headers, and how our code uses Qt's
-# API. It cannot prove that Qt's Windows build offers the same features. Qt's
-# headers are included as system headers, so their own dllimport quirks under
-# this mix stay quiet, while any warning in our code fails the check.
+# The Qt headers used here are the Linux ones, read by the MinGW compiler (so
+# _WIN32 and Q_OS_WIN are defined and <windows.h> is MinGW's); Qt's headers are
+# included as system headers, so their own dllimport quirks under this mix
+# stay quiet, while any warning in our code fails the check.
 #
 #   check_win32.sh <source root> <build dir> <Qt include dirs, ;-separated>
 set -u
@@ -18,10 +17,10 @@ set -u
 root=$1
 build=$2
 qt_includes=$3
-cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++}
+cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 
 if ! command -v "$cxx" >/dev/null 2>&1; then
-    echo "SKIP: $cxx is not installed (Debian package g++-mingw-w64-x86-64)"
+    echo "SKIP: $cxx is not installed (Debian package g++-mingw-w64-x86-64-posix)"
     exit 77
 fi
 

@@ -146,6 +146,18 @@ class TestReadOnlyFolder : public QObject
 
     QStringList entries() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
+    // The signal a copy row chooses, readable by the child's user; "" when it
+    // cannot be written.
+    QString writeNewSignal(const QString &name = QStringLiteral("new.mp3"))
+    {
+        const QString from = m_dir.filePath(name);
+        QFile f(from);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("NEW SIGNAL") != 10)
+            return {};
+        f.close();
+        return f.setPermissions(f.permissions() | QFile::ReadOther) ? from : QString();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -250,11 +262,8 @@ private Q_SLOTS:
         const QString target = folder() + QStringLiteral("/ba.mp3");
         QString from = folder() + u'/' + source;
         if (source != QLatin1String("ba.mp3")) {
-            from = m_dir.filePath(source);
-            QFile f(from);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("NEW SIGNAL") == 10);
-            f.close();
-            QVERIFY(f.setPermissions(f.permissions() | QFile::ReadOther));
+            from = writeNewSignal(source);
+            QVERIFY(!from.isEmpty());
         }
         const ino_t inode = inodeOf(target);
 
@@ -294,11 +303,8 @@ private Q_SLOTS:
         QStringList args { QStringLiteral("limited"), killed ? QStringLiteral("killed") : QStringLiteral("refused"),
             kind };
         if (!isIni) {
-            const QString from = m_dir.filePath(QStringLiteral("new.mp3"));
-            QFile f(from);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("NEW SIGNAL") == 10);
-            f.close();
-            QVERIFY(f.setPermissions(f.permissions() | QFile::ReadOther));
+            const QString from = writeNewSignal();
+            QVERIFY(!from.isEmpty());
             args << from;
         }
         args << target;
@@ -349,11 +355,8 @@ private Q_SLOTS:
         const QString target = folder() + (isIni ? QStringLiteral("/fass.ini") : QStringLiteral("/ba.mp3"));
         QStringList args { kind };
         if (!isIni) {
-            const QString from = m_dir.filePath(QStringLiteral("new.mp3"));
-            QFile f(from);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("NEW SIGNAL") == 10);
-            f.close();
-            QVERIFY(f.setPermissions(f.permissions() | QFile::ReadOther));
+            const QString from = writeNewSignal();
+            QVERIFY(!from.isEmpty());
             args << from;
         }
         args << target;
