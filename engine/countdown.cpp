@@ -60,6 +60,9 @@ Countdown::Countdown(CountdownView &view, const CountdownGlobals &globals, const
 
 void Countdown::Button4Click()
 {
+    // A new start: a power request the last run still has waiting is never made.
+    if (m_sleepGuard)
+        m_sleepGuard->withdraw();
     // A run starts afresh: a second passed before it is the next day's.
     m_previousTick = QTime();
     if (m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
@@ -161,6 +164,9 @@ QTime Countdown::chosenSecond() const
 
 void Countdown::cancel()
 {
+    // A cancel is final, also for a request that waits for the release.
+    if (m_sleepGuard)
+        m_sleepGuard->withdraw();
     m_view.setTimer1Enabled(false);
     m_view.setStatusText(CountdownTexts::idleStatus());
     m_view.setButton4Enabled(true);

@@ -20,8 +20,12 @@ SleepGuard::~SleepGuard()
 void SleepGuard::timer1Changed(bool enabled, int actionIndex)
 {
     m_timer1 = enabled;
-    if (enabled)
+    if (enabled) {
+        // The count goes on again (a new start, the reminder's continue): the
+        // request made at its end is stale.
+        withdraw();
         m_actionIndex = actionIndex;
+    }
     update();
 }
 
@@ -35,7 +39,7 @@ void SleepGuard::update()
 {
     if (!m_timer1 && !m_reminder) {
         m_spent = false;
-        release();
+        letGo();
         return;
     }
     if (m_held || m_spent)
@@ -46,6 +50,8 @@ void SleepGuard::update()
 
 void SleepGuard::releaseThen(std::function<void()> request)
 {
+    // One request at a time: this one replaces any still waiting.
+    withdraw();
     if (!m_held) {
         m_spent = m_timer1 || m_reminder;
         if (request)
@@ -54,10 +60,33 @@ void SleepGuard::releaseThen(std::function<void()> request)
     }
     m_held = false;
     m_spent = true;
-    m_blocker.release(std::move(request));
+    if (!request) {
+        m_blocker.release({});
+        return;
+    }
+    m_waiting = std::make_shared<std::function<void()>>(std::move(request));
+    // Run straight from the answer, so a release answered at once (or done at
+    // once, as on Windows) costs the request no extra turn of the event loop.
+    m_blocker.release([waiting = std::weak_ptr(m_waiting)] {
+        const std::shared_ptr<std::function<void()>> pending = waiting.lock();
+        if (!pending || !*pending)
+            return;
+        std::exchange(*pending, nullptr)();
+    });
+}
+
+void SleepGuard::withdraw()
+{
+    m_waiting.reset();
 }
 
 void SleepGuard::release()
+{
+    withdraw();
+    letGo();
+}
+
+void SleepGuard::letGo()
 {
     if (!m_held)
         return;

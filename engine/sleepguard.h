@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // Holds off the desktop's automatic (idle) sleep; never the user's own sleep,
@@ -37,12 +38,17 @@ public:
     // Just before a power request: releases, and makes `request` once the
     // release is through, so that no hold of ours stands in the request's way.
     // The countdown is not held again until it stops and starts afresh.
+    // A stop while the release is under way withdraws the request: see withdraw().
     void releaseThen(std::function<void()> request);
-    // At exit.
+    // A stop of the countdown (a cancel, a new start): a request still waiting
+    // for the release is never made. timer1 starting again does the same.
+    void withdraw();
+    // At exit: withdraws, and lets go.
     void release();
 
 private:
     void update();
+    void letGo();
 
     IdleSleepBlocker &m_blocker;
     int m_actionIndex = 0;
@@ -50,6 +56,10 @@ private:
     bool m_reminder = false;
     bool m_held = false;
     bool m_spent = false; // released for a power request while still wanted
+    // The request waiting for the release's answer. The blocker's callback
+    // holds it weakly, so an answer after a withdraw, or after the guard is
+    // gone, finds nothing to make.
+    std::shared_ptr<std::function<void()>> m_waiting;
 };
 
 // «Идёт отсчёт до выключения» and the like, for the action index.

@@ -293,6 +293,10 @@ void TForm1::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    // The program ends: a power request still waiting for the release must not
+    // go out in the event loop's last turn.
+    if (SleepGuard *guard = sleepGuard())
+        guard->withdraw();
     // exit() rather than quit(): quit() would first send a close to every
     // other window, and closing those must not run their handlers here.
     QCoreApplication::exit(0);

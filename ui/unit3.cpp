@@ -218,6 +218,10 @@ void TForm3::Button1Click()
 
 void TForm3::Button2Click()
 {
+    // The reminder's cancel is final, also for a power request that waits for
+    // the release (a countdown cancelled and restarted under the reminder).
+    if (SleepGuard *guard = sleepGuard())
+        guard->withdraw();
     Timer1->setEnabled(false);
     // Off whatever happened meanwhile, e.g. a menu's cancel and restart.
     Form1->setTimer1Enabled(false);

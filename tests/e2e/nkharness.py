@@ -83,6 +83,7 @@ SESSION_MOCKS = {
     "kde_shutdown": ("org.kde.Shutdown", "/Shutdown"),
     "xfce_session": ("org.xfce.SessionManager", "/org/xfce/SessionManager"),
     "lxqt_session": ("org.lxqt.session", "/LXQtSession"),
+    "power_management": ("org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit"),
     "notification_daemon": ("org.freedesktop.Notifications", "/org/freedesktop/Notifications"),
     "sni_watcher": ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"),
 }

@@ -1,6 +1,7 @@
 """The real program holds off the automatic sleep with logind's idle lock while
-it counts down, and lets go when the countdown is cancelled or acts. logind is
-the mock on a private bus."""
+it counts down, and lets go when the countdown is cancelled or acts; a cancel
+while the release is still unanswered withdraws the power request. logind is
+the mock on a private bus, the desktop's services mocks on a private session bus."""
 
 import time
 
@@ -12,6 +13,22 @@ STATUS = (20, 112)  # Label1: right click shows the window's context menu
 CANCEL_ITEM = 2     # "Отмена действия", second in the context menu
 
 IDLE_LOCK = ["idle", "Ноктавель", "Идёт отсчёт до {}", "block"]
+
+# The countdown acts, its release goes to a PowerManagement service that never
+# answers, and the user cancels before the release's call gives up: the request
+# is never made, by any route. Each row: the desktop, the action, the session
+# manager on the bus, and whether a new countdown follows the cancel.
+WITHDRAWN = [
+    dict(name="a cancel withdraws the sleep request", desktop="KDE", action=2, manager=None, restart=False),
+    dict(name="a cancel and a new countdown: the old sleep request stays withdrawn", desktop="KDE", action=2,
+         manager=None, restart=True),
+    dict(name="a cancel withdraws the shut-down, and no session manager is asked", desktop="XFCE", action=0,
+         manager="xfce_session", restart=False),
+]
+
+# The release's call gives up after 5 s, and the request would follow at once.
+RELEASE_GIVES_UP_S = 5
+MARGIN_S = 7
 
 
 class SleepHold(nkharness.NkTestCase):
@@ -50,6 +67,45 @@ class SleepHold(nkharness.NkTestCase):
         s.wait_until(lambda: self.locks(s) == [], timeout=10, what="the idle lock to go")
         self.assertEqual([c for c in s.logind_calls() if c[0] != "ListInhibitors"], [["Suspend", [False]]])
         self.assertTrue(s.running())
+
+    def test_a_cancel_while_the_release_is_unanswered_withdraws_the_request(self):
+        for row in WITHDRAWN:
+            with self.subTest(row["name"]):
+                self.withdrawn(**{k: v for k, v in row.items() if k != "name"})
+
+    def withdrawn(self, desktop, action, manager, restart):
+        mocks = [("power_management", {"release": "never"})] + ([manager] if manager else [])
+        s = self.start(ini=f"[komp]\r\nedit=1\r\ndatatime=0\r\n[zadacha]\r\nproba={action}\r\n",
+                       start_program=False, session_mocks=mocks)
+        s.start_program(env={"XDG_CURRENT_DESKTOP": desktop})
+
+        def released():
+            return [c for c in s.session_calls("power_management") if c[0] == "UnInhibit"]
+
+        def holds():
+            return [c for c in s.session_calls("power_management") if c[0] == "Inhibit"]
+
+        w = self.start_minutes(s, "0")
+        s.wait_until(released, timeout=15, what="the release of the hold")
+        # The request waits for the release's answer, which does not come.
+        self.assertEqual(s.logind_calls(), [])
+        s.open_menu(w, *STATUS)
+        s.key(*(["Down"] * CANCEL_ITEM), "Return")
+        if restart:
+            s.click(w, *EDIT1)
+            s.key("ctrl+a")
+            s.type_text("5")
+            s.click(w, *BUTTON4)
+            s.wait_until(lambda: len(holds()) == 2, timeout=10, what="the new countdown's hold")
+        time.sleep(RELEASE_GIVES_UP_S + MARGIN_S)
+        requests = {"logind": s.logind_calls()}
+        if manager:
+            requests[manager] = s.session_calls(manager)
+        self.assertEqual(requests, {bus: [] for bus in requests})
+        self.assertEqual(len(released()), 1)
+        self.assertEqual(s.stdout(), "")
+        self.assertTrue(s.running())
+        s.close()
 
 
 if __name__ == "__main__":

@@ -2,12 +2,15 @@
 
 Parameters:
   refuse   an error name Inhibit() answers with; default: it takes the inhibitor
+  release  "never": UnInhibit() is never answered, and the inhibitor stays, as
+           with a service that hangs; default: it lets go and answers at once
 
 Cookies start at 1001, so a cookie of 0 or 1 sent back is a fault.
 IsInhibited() says whether any cookie is still held.
 '''
 
 import dbus
+import dbus.service
 
 
 BUS_NAME = 'org.freedesktop.PowerManagement'
@@ -18,11 +21,11 @@ SYSTEM_BUS = False
 
 def load(mock, parameters):
     mock.refuse = parameters.get('refuse', '')
+    mock.release = parameters.get('release', '')
     mock.next_cookie = 1001
     mock.held = set()
     mock.AddMethods(MAIN_IFACE, [
         ('Inhibit', 'ss', 'u', _inhibit),
-        ('UnInhibit', 'u', '', lambda self, cookie: self.held.discard(int(cookie))),
         ('HasInhibit', '', 'b', lambda self: bool(self.held)),
     ])
     mock.AddMethods(MAIN_IFACE, [('IsInhibited', '', 'b', lambda self: bool(self.held))])
@@ -35,3 +38,11 @@ def _inhibit(self, application, reason):
     self.next_cookie += 1
     self.held.add(cookie)
     return dbus.UInt32(cookie)
+
+
+@dbus.service.method(MAIN_IFACE, in_signature='u', out_signature='', async_callbacks=('ok', 'err'))
+def UnInhibit(self, cookie, ok, err):
+    if self.release == 'never':
+        return
+    self.held.discard(int(cookie))
+    ok()
