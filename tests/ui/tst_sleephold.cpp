@@ -112,7 +112,7 @@ private Q_SLOTS:
     // Steps: "start <minutes>" (minutes mode, Button4), "tick" (timer1),
     // "N4", "N9", "empty" (the minutes box emptied), "continue" / "cancel"
     // (the reminder's buttons), "close" (the reminder closed from outside), "auto-continue" (61 reminder ticks),
-    // "answer" (the release's answers come).
+    // "exit" (the main window closed), "answer" (the release's answers come).
     void everyEndLetsGo_data()
     {
         QTest::addColumn<bool>("reminder");
@@ -149,6 +149,24 @@ private Q_SLOTS:
         QTest::newRow("restart after the release's answer, and the stop asks nothing more")
             << false << 1 << QStringList { u"start 0"_s, u"tick"_s, u"answer"_s, u"N4"_s }
             << QStringList { u"hold Идёт отсчёт до перезагрузки"_s, release, u"Reboot"_s };
+
+        // A stop while the release is unanswered: the request is never made.
+        const QString sleep = u"hold Идёт отсчёт до спящего режима"_s;
+        QTest::newRow("the tray menu's cancel withdraws the waiting request")
+            << false << 2 << QStringList { u"start 0"_s, u"tick"_s, u"N4"_s, u"answer"_s }
+            << QStringList { sleep, release };
+        QTest::newRow("closing the main window withdraws the waiting request")
+            << false << 2 << QStringList { u"start 0"_s, u"tick"_s, u"exit"_s, u"answer"_s }
+            << QStringList { sleep, release };
+        // A countdown cancelled and started again from the menu while the
+        // reminder stays up acts under it.
+        const QStringList actsUnderTheReminder { u"start 2"_s, u"tick"_s, u"N4"_s, u"start 0"_s, u"tick"_s };
+        QTest::newRow("the reminder's cancel withdraws the waiting request")
+            << true << 2 << actsUnderTheReminder + QStringList { u"cancel"_s, u"answer"_s }
+            << QStringList { sleep, release };
+        QTest::newRow("the reminder's continue withdraws the waiting request")
+            << true << 2 << actsUnderTheReminder + QStringList { u"continue"_s, u"answer"_s }
+            << QStringList { sleep, release };
     }
 
     void everyEndLetsGo()
@@ -188,6 +206,8 @@ private Q_SLOTS:
                 for (int i = 0; i < 61; ++i)
                     Form3->Timer1Timer();
                 QVERIFY(!Form3->isVisible());
+            } else if (step == u"exit"_s) {
+                QVERIFY(Form1->close());
             } else if (step == u"answer"_s) {
                 QCOMPARE(m_blocker->unanswered.size(), size_t(1));
                 m_blocker->unanswered.front()();

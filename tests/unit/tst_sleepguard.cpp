@@ -215,6 +215,82 @@ private Q_SLOTS:
         QCOMPARE(c.power.calls, QStringList { request });
     }
 
+    // Steps on a countdown whose releases wait for the test's answer: "start
+    // <minutes>" (Button4), "tick", "N4", "N9", "continue" (timer1 on again,
+    // as the reminder's continue does it), "exit", "answer <n>" (the n-th
+    // release is answered). The column is every power request made.
+    void aStopWithdrawsTheWaitingRequest_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("requests");
+
+        const QStringList acts { u"start 0"_s, u"tick"_s };
+        QTest::newRow("the tray menu's cancel") << acts + QStringList { u"N4"_s, u"answer 1"_s } << QStringList();
+        QTest::newRow("the context menu's cancel") << acts + QStringList { u"N9"_s, u"answer 1"_s } << QStringList();
+        QTest::newRow("a new start") << acts + QStringList { u"start 5"_s, u"answer 1"_s } << QStringList();
+        QTest::newRow("the count going on again")
+            << acts + QStringList { u"continue"_s, u"answer 1"_s } << QStringList();
+        QTest::newRow("the exit") << acts + QStringList { u"exit"_s, u"answer 1"_s } << QStringList();
+        QTest::newRow("answered first, the request goes once, and a cancel after it changes nothing")
+            << acts + QStringList { u"answer 1"_s, u"N4"_s } << QStringList { u"Suspend"_s };
+        QTest::newRow("a cancelled countdown's late answer does not make the next one's request early")
+            << acts + QStringList { u"N4"_s } + acts + QStringList { u"answer 1"_s }
+            << QStringList();
+        QTest::newRow("the next countdown's own answer makes its request, once")
+            << acts + QStringList { u"N4"_s } + acts + QStringList { u"answer 2"_s, u"answer 1"_s }
+            << QStringList { u"Suspend"_s };
+    }
+
+    void aStopWithdrawsTheWaitingRequest()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, requests);
+
+        GuardedCountdown c;
+        c.blocker.answerAtOnce = false;
+        c.view.action = 2;
+        for (const QString &step : steps) {
+            if (step.startsWith(u"start "_s)) {
+                c.view.edit1 = step.mid(6);
+                c.countdown.Button4Click();
+            } else if (step == u"tick"_s) {
+                QVERIFY(c.view.timer1);
+                c.countdown.timer1Timer();
+            } else if (step == u"N4"_s) {
+                c.countdown.N4Click();
+            } else if (step == u"N9"_s) {
+                c.countdown.N9Click();
+            } else if (step == u"continue"_s) {
+                c.guarded.setTimer1Enabled(true);
+            } else if (step == u"exit"_s) {
+                c.guard.release();
+            } else if (step.startsWith(u"answer "_s)) {
+                const size_t n = step.mid(7).toUInt();
+                QVERIFY(n >= 1 && n <= c.blocker.unanswered.size());
+                c.blocker.unanswered[n - 1]();
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+        QCOMPARE(c.power.calls, requests);
+    }
+
+    // The blocker may outlive the guard (its answers come from the bus).
+    void anAnswerAfterTheGuardIsGoneMakesNothing()
+    {
+        RecordingBlocker blocker;
+        blocker.answerAtOnce = false;
+        bool requested = false;
+        {
+            SleepGuard guard(blocker);
+            guard.timer1Changed(true, 0);
+            guard.releaseThen([&requested] { requested = true; });
+        }
+        QCOMPARE(blocker.unanswered.size(), size_t(1));
+        blocker.unanswered.front()();
+        QVERIFY(!requested);
+    }
+
     void theGuardLetsGoWhenItEnds()
     {
         RecordingBlocker blocker;
