@@ -227,18 +227,18 @@ private Q_SLOTS:
         const QStringList acts { u"start 0"_s, u"tick"_s };
         QTest::newRow("the tray menu's cancel") << acts + QStringList { u"N4"_s, u"answer 1"_s } << QStringList();
         QTest::newRow("the context menu's cancel") << acts + QStringList { u"N9"_s, u"answer 1"_s } << QStringList();
-        QTest::newRow("a new start") << acts + QStringList { u"start 5"_s, u"answer 1"_s } << QStringList();
+        QTest::newRow("a new start, as after a countdown the load started, whose Button4 stays enabled")
+            << acts + QStringList { u"start 5"_s, u"answer 1"_s } << QStringList();
         QTest::newRow("the count going on again")
             << acts + QStringList { u"continue"_s, u"answer 1"_s } << QStringList();
         QTest::newRow("the exit") << acts + QStringList { u"exit"_s, u"answer 1"_s } << QStringList();
         QTest::newRow("answered first, the request goes once, and a cancel after it changes nothing")
             << acts + QStringList { u"answer 1"_s, u"N4"_s } << QStringList { u"Suspend"_s };
+        const QStringList cancelledAndActsAgain = acts + QStringList { u"N4"_s } + acts;
         QTest::newRow("a cancelled countdown's late answer does not make the next one's request early")
-            << acts + QStringList { u"N4"_s } + acts + QStringList { u"answer 1"_s }
-            << QStringList();
+            << cancelledAndActsAgain + QStringList { u"answer 1"_s } << QStringList();
         QTest::newRow("the next countdown's own answer makes its request, once")
-            << acts + QStringList { u"N4"_s } + acts + QStringList { u"answer 2"_s, u"answer 1"_s }
-            << QStringList { u"Suspend"_s };
+            << cancelledAndActsAgain + QStringList { u"answer 2"_s, u"answer 1"_s } << QStringList { u"Suspend"_s };
     }
 
     void aStopWithdrawsTheWaitingRequest()
