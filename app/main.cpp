@@ -50,6 +50,7 @@ int main(int argc, char *argv[])
     Form1->show();
     const int result = QApplication::exec();
     setPowerBalloon({});
+    // Also withdraws a power request still waiting for the release's answer.
     guard.release();
     setSleepGuard(nullptr);
     destroyWindows();
