@@ -1,6 +1,7 @@
 #include "ui/forms.h"
 
 #include "app/globals.h"
+#include "engine/sleepguard.h"
 #include "ui/handler.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
@@ -23,6 +24,10 @@ public:
     {
         if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
             return false;
+        // As at the main window's close: a power request still waiting for the
+        // sleep hold's release must not go out in the loop's last turn.
+        if (SleepGuard *guard = sleepGuard())
+            guard->withdraw();
         QCoreApplication::exit(0);
         return true;
     }

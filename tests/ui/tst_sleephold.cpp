@@ -6,6 +6,8 @@
 // would hide struct tm from <locale>, which QTemporaryDir pulls in.
 // clang-format off
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,7 +114,7 @@ private Q_SLOTS:
     // Steps: "start <minutes>" (minutes mode, Button4), "tick" (timer1),
     // "N4", "N9", "empty" (the minutes box emptied), "continue" / "cancel"
     // (the reminder's buttons), "close" (the reminder closed from outside), "auto-continue" (61 reminder ticks),
-    // "exit" (the main window closed), "answer" (the release's answers come).
+    // "exit" (the main window closed), "session end" (the desktop's Quit), "answer" (the release's answers come).
     void everyEndLetsGo_data()
     {
         QTest::addColumn<bool>("reminder");
@@ -157,6 +159,9 @@ private Q_SLOTS:
             << QStringList { sleep, release };
         QTest::newRow("closing the main window withdraws the waiting request")
             << false << 2 << QStringList { u"start 0"_s, u"tick"_s, u"exit"_s, u"answer"_s }
+            << QStringList { sleep, release };
+        QTest::newRow("the end of the session withdraws the waiting request")
+            << false << 2 << QStringList { u"start 0"_s, u"tick"_s, u"session end"_s, u"answer"_s }
             << QStringList { sleep, release };
         // A countdown cancelled and started again from the menu while the
         // reminder stays up acts under it.
@@ -208,6 +213,9 @@ private Q_SLOTS:
                 QVERIFY(!Form3->isVisible());
             } else if (step == u"exit"_s) {
                 QVERIFY(Form1->close());
+            } else if (step == u"session end"_s) {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
             } else if (step == u"answer"_s) {
                 QCOMPARE(m_blocker->unanswered.size(), size_t(1));
                 m_blocker->unanswered.front()();
