@@ -178,9 +178,8 @@ bool reserve(QFile &out, qint64 oldSize, qint64 newSize)
 bool writeInPlace(const QString &target, const QByteArray &bytes)
 {
     QFile out;
-    // ReadWrite cuts nothing (and creates nothing); the old bytes are kept to
-    // be written back.
-    if (!openRegularFile(out, target, QIODevice::ReadWrite | QIODevice::Unbuffered))
+    // ReadWrite cuts nothing; the old bytes are kept to be written back.
+    if (!openRegularFile(out, target, QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray old = out.readAll();
     if (out.error() != QFileDevice::NoError)
