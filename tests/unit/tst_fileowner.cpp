@@ -202,8 +202,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(source, "NEW SIGNAL"));
         QVERIFY(::chmod(local(source).constData(), 0644) == 0);
 
-        const Run run = runChild(asNobody,
-            isCopy ? QStringList { kind, source, target } : QStringList { QStringLiteral("ini"), target });
+        const Run run = runChild(
+            asNobody, isCopy ? QStringList { kind, source, target } : QStringList { QStringLiteral("ini"), target });
         QCOMPARE(run.output, QString());
         QCOMPARE(run.exitCode, 0);
 
