@@ -18,8 +18,9 @@
 //
 // On Unix the new file keeps the old one's owner, group and mode where the
 // process may set them (root), so that a save as root leaves the user's file
-// the user's; otherwise it is the writer's, as any new file. Through a
-// symbolic link, the file linked to is replaced and the link stays.
+// the user's; otherwise it is the writer's, as any new file, in the old group
+// when that is one of the writer's. Through a symbolic link, the file linked
+// to is replaced (and its owner kept) and the link stays.
 //
 // Only regular files are read or replaced: a target or a source that is a
 // FIFO, a device, a socket or a folder is refused without being waited on.
