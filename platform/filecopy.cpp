@@ -7,6 +7,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -59,6 +60,100 @@ bool folderRefusesNewFiles(const QString &target)
 #endif
 }
 
+// Opens path only when it is a regular file. A FIFO would hold up the open
+// or the read for good and a device could be read without end: the open
+// never waits, and the descriptor itself is checked, so nothing put in the
+// file's place after the first look gets through.
+bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int access = mode & QIODevice::WriteOnly ? O_RDWR : O_RDONLY;
+    const int fd = ::open(name.constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    file.setFileName(path);
+    return file.open(mode);
+#endif
+}
+
+// The file a write replaces, as it was before the write.
+struct OldFile
+{
+    // Something that exists and is not a regular file, left as it is.
+    bool refused = false;
+#ifdef Q_OS_UNIX
+    bool exists = false;
+    struct stat st
+    {
+    };
+#endif
+};
+
+OldFile oldFile(const QString &path)
+{
+    OldFile old;
+#ifdef Q_OS_UNIX
+    // Through a symbolic link, as QSaveFile replaces the file it points to.
+    // Any failure but a missing file is QSaveFile's to report.
+    old.exists = ::stat(QFile::encodeName(path).constData(), &old.st) == 0;
+    old.refused = old.exists && !S_ISREG(old.st.st_mode);
+#else
+    Q_UNUSED(path);
+#endif
+    return old;
+}
+
+// The new file gets the old one's owner and group, and with them its very
+// mode, where the process may set them (root; a user for a file of its own
+// and one of its groups): a save by root must not leave the user a file the
+// user can no longer write, or even read. Anyone else keeps at least the old
+// group when it is one of theirs, and the mode as QSaveFile copied it, which
+// gives the new owner, the writer, the rights it had on the old file.
+void keepOwner(QFileDevice &out, const OldFile &old)
+{
+#ifdef Q_OS_UNIX
+    struct stat now
+    {
+    };
+    const int fd = out.handle();
+    if (!old.exists || fd < 0 || ::fstat(fd, &now) != 0)
+        return;
+    const uid_t uid = old.st.st_uid;
+    const gid_t gid = old.st.st_gid;
+    const bool ownerKept = (now.st_uid == uid && now.st_gid == gid) || ::fchown(fd, uid, gid) == 0;
+    if (!ownerKept) {
+        // Refused (EPERM), or a filesystem without owners: the group, when
+        // it is one of this user's, and otherwise the file is this user's as
+        // it always was.
+        if (now.st_gid != gid) {
+            [[maybe_unused]] const int groupKept = ::fchown(fd, uid_t(-1), gid);
+        }
+        return;
+    }
+    // Only after the owner, whose change clears the set-id bits. Should it
+    // fail, the mode QSaveFile copied stays.
+    if ((now.st_mode & 07777) != (old.st.st_mode & 07777))
+        ::fchmod(fd, old.st.st_mode & 07777);
+#else
+    Q_UNUSED(out);
+    Q_UNUSED(old);
+#endif
+}
+
 // Claims the room for the file's new length before any old byte changes, so
 // that a full disk fails here.
 bool reserve(QFile &out, qint64 oldSize, qint64 newSize)
@@ -82,9 +177,9 @@ bool reserve(QFile &out, qint64 oldSize, qint64 newSize)
 // length fits, and after any failure the old bytes and length go back.
 bool writeInPlace(const QString &target, const QByteArray &bytes)
 {
-    QFile out(target);
+    QFile out;
     // ReadWrite cuts nothing; the old bytes are kept to be written back.
-    if (!out.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+    if (!openRegularFile(out, target, QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray old = out.readAll();
     if (out.error() != QFileDevice::NoError)
@@ -119,11 +214,15 @@ bool writeInPlace(const QString &target, const QByteArray &bytes)
 
 } // namespace
 
-bool writeFileReplacing(const QString &target, const QByteArray &bytes)
+bool writeFileReplacing(const QString &target, const QByteArray &bytes, const QString &ownerFrom)
 {
+    const OldFile old = oldFile(target);
+    if (old.refused)
+        return false;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return folderRefusesNewFiles(target) && writeInPlace(target, bytes);
+    keepOwner(out, ownerFrom.isEmpty() ? old : oldFile(ownerFrom));
     if (!writeAll(out, bytes.constData(), bytes.size()) || !flushedToDisk(out)) {
         out.cancelWriting();
         return false;
@@ -133,8 +232,11 @@ bool writeFileReplacing(const QString &target, const QByteArray &bytes)
 
 bool copyFileReplacing(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!openRegularFile(in, source, QIODevice::ReadOnly))
+        return false;
+    const OldFile old = oldFile(target);
+    if (old.refused)
         return false;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -145,6 +247,7 @@ bool copyFileReplacing(const QString &source, const QString &target)
         const QByteArray bytes = in.readAll();
         return in.error() == QFileDevice::NoError && writeInPlace(target, bytes);
     }
+    keepOwner(out, old);
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);

@@ -473,7 +473,7 @@ Loaded load(const QString &path)
     return { State::Read, bytes };
 }
 
-bool replaceFile(const QString &path, const QByteArray &bytes)
+bool replaceFile(const QString &path, const QByteArray &bytes, const QString &ownerFrom = QString())
 {
     // A temporary file beside the target, renamed over it once every write
     // and the flush have succeeded: a crash or a full disk never leaves a
@@ -481,7 +481,9 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
     // administrator's read-only program folder holding a fass.ini the user
     // may write) does the write go into the file itself, which then keeps its
     // old bytes on a full disk; a file the user may not write still fails.
-    return writeFileReplacing(path, bytes);
+    // The new file keeps the old one's owner where the process may set it,
+    // so that a save as root leaves the user a fass.ini the user can write.
+    return writeFileReplacing(path, bytes, ownerFrom);
 }
 
 // A name for a file too large to parse, so that it is kept and not overwritten.
@@ -521,7 +523,8 @@ void writeString(const QString &path, const QString &section, const QString &key
         const auto aside = asideName(path);
         if (!aside || !QFile::rename(path, *aside))
             throw unableToWrite(path);
-        if (!replaceFile(path, withValue(QByteArray(), section, key, value))) {
+        // The new file is the user's as the one set aside was.
+        if (!replaceFile(path, withValue(QByteArray(), section, key, value), *aside)) {
             QFile::rename(*aside, path);
             throw unableToWrite(path);
         }

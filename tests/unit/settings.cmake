@@ -13,4 +13,8 @@ if(NOT WIN32)
     # (a Linux mount namespace).
     nk_add_test(NAME tst_fulldisk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fulldisk.cpp
         LIBS nk_settings nk_platform_core LABELS unit settings)
+    # A save or a signal copy over another user's file keeps that user's
+    # owner, group and mode (run as root: POSIX owners).
+    nk_add_test(NAME tst_fileowner SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileowner.cpp
+        LIBS nk_settings nk_platform_core LABELS unit settings)
 endif()

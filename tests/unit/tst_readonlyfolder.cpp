@@ -274,6 +274,50 @@ private Q_SLOTS:
         QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
     }
 
+    // A FIFO as the signal, or chosen as the new one, would hold the copy up
+    // for good (runChild gives up on the child after a while): it is refused
+    // at once, and left as it is.
+    void signalCopyRefusesAFifo_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("fifoIsTheSignal"); // otherwise the chosen file is the FIFO
+        QTest::newRow("ba.mp3 a FIFO in a read-only folder: refused, not waited on") << 0555 << true;
+        QTest::newRow("ba.mp3 a FIFO in a writable folder: refused, still a FIFO") << 0777 << true;
+        QTest::newRow("a FIFO chosen, read-only folder: refused, not waited on") << 0555 << false;
+        QTest::newRow("a FIFO chosen, writable folder: refused, not waited on") << 0777 << false;
+    }
+
+    void signalCopyRefusesAFifo()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(bool, fifoIsTheSignal);
+        makeFolder(0755, 0666, iniBefore, "OLD");
+        const QString target = folder() + QStringLiteral("/ba.mp3");
+        QString from = writeNewSignal();
+        QVERIFY(!from.isEmpty());
+        const QString fifo = fifoIsTheSignal ? target : m_dir.filePath(QStringLiteral("fifo.mp3"));
+        QFile::remove(fifo);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(fifo).constData(), 0666) == 0);
+        if (!fifoIsTheSignal)
+            from = fifo;
+        QVERIFY(::chmod(QFile::encodeName(folder()).constData(), mode_t(folderMode)) == 0);
+
+        const Run run = runChild({ QStringLiteral("copy"), from, target });
+        QVERIFY2(run.exitCode != -1 || run.crashed, "the copy was held up");
+        QCOMPARE(run.exitCode, 1);
+        struct stat st
+        {
+        };
+        QVERIFY(::lstat(QFile::encodeName(target).constData(), &st) == 0);
+        if (fifoIsTheSignal)
+            QVERIFY(S_ISFIFO(st.st_mode));
+        else
+            QCOMPARE(readAll(target), QByteArray("OLD"));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
+            (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
+    }
+
     // A write that cannot make the file longer, refused as on a full disk or
     // killed there, finds the old file whole: nothing was cut before the new
     // length was known to fit.
