@@ -144,10 +144,12 @@ void keepOwner(QFileDevice &out, const OldFile &old)
         }
         return;
     }
-    // Only after the owner, whose change clears the set-id bits. Should it
+    // Only after the owner, whose change clears the set-id bits; those stay
+    // cleared, as a write by anyone but the owner clears them. Should it
     // fail, the mode QSaveFile copied stays.
-    if ((now.st_mode & 07777) != (old.st.st_mode & 07777))
-        ::fchmod(fd, old.st.st_mode & 07777);
+    const mode_t mode = old.st.st_mode & 0777;
+    if ((now.st_mode & 07777) != mode)
+        ::fchmod(fd, mode);
 #else
     Q_UNUSED(out);
     Q_UNUSED(old);
