@@ -1,5 +1,6 @@
 #include "platform/http_request.h"
 
+#include "engine/apperror.h"
 #include "platform/cp1251.h"
 
 #include <QStringDecoder>
@@ -316,6 +317,43 @@ QByteArray takeReplyHeaders(
             contentType = type;
     }
     return contentType;
+}
+
+QByteArray readChunkedBody(QByteArray &buffer, const std::function<bool()> &more, qint64 maxBody)
+{
+    QByteArray body;
+    for (;;) {
+        qsizetype lineEnd;
+        while ((lineEnd = buffer.indexOf("\r\n")) < 0) {
+            if (buffer.size() > 1024 || !more())
+                throw AppError(QStringLiteral("Bad chunk in the reply"));
+        }
+        QByteArray sizeText = buffer.left(lineEnd);
+        const qsizetype semicolon = sizeText.indexOf(';');
+        if (semicolon >= 0)
+            sizeText.truncate(semicolon);
+        bool ok = false;
+        const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0)
+            throw AppError(QStringLiteral("Bad chunk in the reply"));
+        buffer.remove(0, lineEnd + 2);
+        if (size == 0) {
+            // Trailers, then the empty line; a server that closes first is forgiven.
+            while (buffer.indexOf("\r\n") != 0 && buffer.indexOf("\r\n\r\n") < 0) {
+                if (buffer.size() > 64 * 1024 || !more())
+                    break;
+            }
+            return body;
+        }
+        if (body.size() + size > maxBody)
+            throw HttpBodyTooLarge();
+        while (buffer.size() < size + 2) {
+            if (!more())
+                throw AppError(QStringLiteral("The reply was cut short"));
+        }
+        body += buffer.left(size);
+        buffer.remove(0, size + 2);
+    }
 }
 
 QString decodeHttpBody(const QByteArray &body, const QByteArray &contentType)
