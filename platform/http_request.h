@@ -86,9 +86,12 @@ class HttpBodyTooLarge
 };
 
 // Reads a chunked body off the front of buffer; more() appends what the server
-// sent next to buffer and returns false at the end of the connection. Raises
-// AppError for a malformed or cut-short body, HttpBodyTooLarge past maxBody.
-// Shared so that the Winsock client's decoding runs in the Linux tests too.
+// sent next to buffer and returns false at the end of the connection. A size
+// line is 1 to 16 hex digits, then optionally blanks and an extension after
+// ";" (ignored). Raises AppError for anything else on a size line, for chunk
+// data not ended by CR LF and for a body cut short; HttpBodyTooLarge, before
+// reading on, for a chunk that would take the body past maxBody. Shared so
+// that the Winsock client's decoding runs in the Linux tests too.
 QByteArray readChunkedBody(QByteArray &buffer, const std::function<bool()> &more, qint64 maxBody);
 
 // Decodes a reply body with the charset its Content-Type declares. Without one
