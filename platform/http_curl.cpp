@@ -20,7 +20,8 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
     const size_t n = size * count;
-    if (t->body.size() + qint64(n) > t->maxBody) {
+    // The room left, not the sum, so that no size can wrap round.
+    if (n > size_t(qMax<qint64>(0, t->maxBody - t->body.size()))) {
         t->tooLarge = true;
         return 0; // stops the transfer with a write error
     }

@@ -1,11 +1,13 @@
 #include "platform/http_request.h"
 
+#include "engine/apperror.h"
 #include "platform/cp1251.h"
 
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -76,6 +78,42 @@ bool isDateDelimiter(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A chunk's size line holds no more than this, extensions included.
+constexpr qsizetype maxChunkSizeLine = 1024;
+
+// The size on a chunk's size line (its CR LF excluded): 1 to 16 hex digits,
+// as many as libcurl takes (leading zeros count), then optionally blanks and
+// an extension after ";", which is ignored. Nothing for anything else, a sign,
+// a blank in front or a "0x" included, and for a size past the largest qint64.
+std::optional<qint64> parseChunkSize(QByteArrayView line)
+{
+    quint64 size = 0;
+    qsizetype i = 0;
+    for (; i < line.size() && hexValue(line.at(i)) >= 0; ++i) {
+        if (i == 16)
+            return std::nullopt;
+        size = size << 4 | quint64(hexValue(line.at(i)));
+    }
+    if (i == 0 || size > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    while (i < line.size() && (line.at(i) == ' ' || line.at(i) == '\t'))
+        ++i;
+    if (i < line.size() && line.at(i) != ';')
+        return std::nullopt;
+    return qint64(size);
 }
 
 // Reads min..max digits at token[pos], moving pos past them.
@@ -316,6 +354,54 @@ QByteArray takeReplyHeaders(
             contentType = type;
     }
     return contentType;
+}
+
+QByteArray readChunkedBody(QByteArray &buffer, const std::function<bool()> &more, qint64 maxBody)
+{
+    const auto bad = [] { return AppError(QStringLiteral("Bad chunk in the reply")); };
+    QByteArray body;
+    // Bytes of buffer already taken: dropped only before more() is asked, so
+    // that a run of small chunks does not move the rest of the buffer each time.
+    qsizetype pos = 0;
+    const auto readMore = [&] {
+        buffer.remove(0, pos);
+        pos = 0;
+        return more();
+    };
+    for (;;) {
+        qsizetype lineEnd;
+        while ((lineEnd = buffer.indexOf("\r\n", pos)) < 0) {
+            if (buffer.size() - pos > maxChunkSizeLine || !readMore())
+                throw bad();
+        }
+        if (lineEnd - pos > maxChunkSizeLine)
+            throw bad();
+        const std::optional<qint64> size = parseChunkSize(QByteArrayView(buffer).sliced(pos, lineEnd - pos));
+        if (!size)
+            throw bad();
+        pos = lineEnd + 2;
+        if (*size == 0) {
+            // Trailers, then the empty line; a server that closes first is forgiven.
+            while (buffer.indexOf("\r\n", pos) != pos && buffer.indexOf("\r\n\r\n", pos) < 0) {
+                if (buffer.size() - pos > 64 * 1024 || !readMore())
+                    break;
+            }
+            buffer.remove(0, pos);
+            return body;
+        }
+        // The room left, not the sum: a size near the top of the range would wrap.
+        if (*size > maxBody - body.size())
+            throw HttpBodyTooLarge();
+        while (buffer.size() - pos - *size < 2) {
+            if (!readMore())
+                throw AppError(QStringLiteral("The reply was cut short"));
+        }
+        const qsizetype end = pos + qsizetype(*size);
+        if (buffer.at(end) != '\r' || buffer.at(end + 1) != '\n')
+            throw bad();
+        body.append(buffer.constData() + pos, qsizetype(*size));
+        pos = end + 2;
+    }
 }
 
 QString decodeHttpBody(const QByteArray &body, const QByteArray &contentType)

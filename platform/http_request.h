@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The check blocks the whole program: it must end, whatever the server does.
@@ -78,6 +79,20 @@ private:
 // status, as a browser would, and returns its Content-Type value.
 QByteArray takeReplyHeaders(
     CookieJar &jar, const QByteArrayList &headers, const QString &host, const QString &path, const QDateTime &now);
+
+// Raised by readChunkedBody() for a body larger than its limit.
+class HttpBodyTooLarge
+{
+};
+
+// Reads a chunked body off the front of buffer; more() appends what the server
+// sent next to buffer and returns false at the end of the connection. A size
+// line is 1 to 16 hex digits, then optionally blanks and an extension after
+// ";" (ignored). Raises AppError for anything else on a size line, for chunk
+// data not ended by CR LF and for a body cut short; HttpBodyTooLarge, before
+// reading on, for a chunk that would take the body past maxBody. Shared so
+// that the Winsock client's decoding runs in the Linux tests too.
+QByteArray readChunkedBody(QByteArray &buffer, const std::function<bool()> &more, qint64 maxBody);
 
 // Decodes a reply body with the charset its Content-Type declares. Without one
 // (or with one we do not know) the body is taken as UTF-8 and, when it is not

@@ -233,48 +233,6 @@ QByteArray headerOf(const QByteArrayList &headers, const char *name)
     return value;
 }
 
-class TooLarge
-{
-};
-
-// The body of a chunked reply; raises TooLarge past maxBody.
-QByteArray readChunked(Reader &reader, qint64 maxBody)
-{
-    QByteArray body;
-    for (;;) {
-        qsizetype lineEnd;
-        while ((lineEnd = reader.buffer.indexOf("\r\n")) < 0) {
-            if (reader.buffer.size() > 1024 || !reader.more())
-                throw AppError(QStringLiteral("Bad chunk in the reply"));
-        }
-        QByteArray sizeText = reader.buffer.left(lineEnd);
-        const qsizetype semicolon = sizeText.indexOf(';');
-        if (semicolon >= 0)
-            sizeText.truncate(semicolon);
-        bool ok = false;
-        const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0)
-            throw AppError(QStringLiteral("Bad chunk in the reply"));
-        reader.buffer.remove(0, lineEnd + 2);
-        if (size == 0) {
-            // Trailers, then the empty line; a server that closes first is forgiven.
-            while (reader.buffer.indexOf("\r\n") != 0 && reader.buffer.indexOf("\r\n\r\n") < 0) {
-                if (reader.buffer.size() > 64 * 1024 || !reader.more())
-                    break;
-            }
-            return body;
-        }
-        if (body.size() + size > maxBody)
-            throw TooLarge();
-        while (reader.buffer.size() < size + 2) {
-            if (!reader.more())
-                throw AppError(QStringLiteral("The reply was cut short"));
-        }
-        body += reader.buffer.left(size);
-        reader.buffer.remove(0, size + 2);
-    }
-}
-
 } // namespace
 
 WinsockHttpClient::WinsockHttpClient() = default;
@@ -306,14 +264,15 @@ QString WinsockHttpClient::get(const QString &host, const QString &path)
         if (noBody) {
             // A 204 or 304 ends with its head.
         } else if (headerOf(head.headers, "transfer-encoding").toLower().contains("chunked")) {
-            body = readChunked(reader, maxBodyBytes);
+            body = readChunkedBody(
+                reader.buffer, [&reader] { return reader.more(); }, maxBodyBytes);
         } else if (!length.isEmpty()) {
             bool ok = false;
             const qint64 size = length.toLongLong(&ok);
             if (!ok || size < 0)
                 throw AppError(QStringLiteral("Bad Content-Length in the reply"));
             if (size > maxBodyBytes)
-                throw TooLarge();
+                throw HttpBodyTooLarge();
             while (reader.buffer.size() < size) {
                 if (!reader.more())
                     throw AppError(QStringLiteral("Transfer closed with %1 bytes remaining to read")
@@ -324,11 +283,11 @@ QString WinsockHttpClient::get(const QString &host, const QString &path)
             // The end of the body is the closed connection.
             while (reader.more()) {
                 if (reader.buffer.size() > maxBodyBytes)
-                    throw TooLarge();
+                    throw HttpBodyTooLarge();
             }
             body = reader.buffer;
         }
-    } catch (const TooLarge &) {
+    } catch (const HttpBodyTooLarge &) {
         throw AppError(QStringLiteral("The reply is larger than %1 bytes").arg(maxBodyBytes));
     }
 

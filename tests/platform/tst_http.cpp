@@ -54,6 +54,21 @@ QByteArray ok(const QByteArray &body, const QByteArrayList &headers = {})
     return TinyHttpServer::reply(200, "OK", headers, body);
 }
 
+const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+
+// A chunked body on the wire: a first chunk "x", then sizeLine with its CR LF,
+// then after.
+QByteArray afterAFirstChunk(const QByteArray &sizeLine, const QByteArray &after)
+{
+    return "1\r\nx\r\n" + sizeLine + "\r\n" + after;
+}
+
+// How a chunked reply ends when it is refused: as over the body limit, as
+// malformed, or (libcurl, whose reasons are its own) refused either way.
+const QString tooLarge = QStringLiteral("<too large>");
+const QString badChunk = QStringLiteral("<bad chunk>");
+const QString refused = QStringLiteral("<refused>");
+
 } // namespace
 
 class TestHttp : public QObject
@@ -81,12 +96,17 @@ private Q_SLOTS:
     void cookieDates();
     void bodySizeLimit_data();
     void bodySizeLimit();
+    void chunkSizeLines_data();
+    void chunkSizeLines();
+    void chunkSizeLinesInTheWinsockReader_data();
+    void chunkSizeLinesInTheWinsockReader();
     void bodyDecoding_data();
     void bodyDecoding();
     void cp1251TableAgreesWithTheCodec();
 
 private:
     QString get(TinyHttpServer &server);
+    static void addChunkSizeRows();
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakePlatform> m_fake;
@@ -498,6 +518,120 @@ void TestHttp::bodySizeLimit()
     } else {
         QVERIFY_THROWS_EXCEPTION(AppError, get(server));
     }
+}
+
+// Size lines after a first chunk, with the outcome of each client: the body
+// read, or how it was refused. The two clients agree but for a word after
+// the size.
+void TestHttp::addChunkSizeRows()
+{
+    QTest::addColumn<QByteArray>("chunked"); // the body on the wire
+    QTest::addColumn<QString>("winsock");
+    QTest::addColumn<QString>("libcurl");
+
+    const QByteArray thenY = "y\r\n0\r\n\r\n"; // a chunk "y", then the end
+    // Only the end: a reader that lost count of the huge chunk reads on and
+    // ends the body there, as if it were whole.
+    const QByteArray thenEnd = "0\r\n\r\n";
+    const QString xy = QStringLiteral("xy");
+    QTest::newRow("an extension is ignored") << afterAFirstChunk("1;name=value", thenY) << xy << xy;
+    QTest::newRow("blanks before an extension are tolerated")
+        << afterAFirstChunk("1 \t;name=\"a b\"", thenY) << xy << xy;
+    QTest::newRow("blanks after the size are tolerated") << afterAFirstChunk("1  ", thenY) << xy << xy;
+    QTest::newRow("the largest 64-bit size is over the limit")
+        << afterAFirstChunk("7fffffffffffffff", thenEnd) << tooLarge << refused;
+    QTest::newRow("16 digits past the largest size")
+        << afterAFirstChunk("ffffffffffffffff", thenEnd) << badChunk << refused;
+    QTest::newRow("17 digits") << afterAFirstChunk("10000000000000000", thenEnd) << badChunk << refused;
+    // libcurl counts leading zeros too.
+    QTest::newRow("17 digits of a small size") << afterAFirstChunk("00000000000000001", thenY) << badChunk << refused;
+    QTest::newRow("a plus sign") << afterAFirstChunk("+1", thenY) << badChunk << refused;
+    QTest::newRow("a minus sign") << afterAFirstChunk("-0", thenY) << badChunk << refused;
+    QTest::newRow("a space before the size") << afterAFirstChunk(" 1", thenY) << badChunk << refused;
+    QTest::newRow("an extension without a size") << afterAFirstChunk(";name=value", thenY) << badChunk << refused;
+    // libcurl reads this as the last chunk, of size 0, and then refuses "y"
+    // as a trailer.
+    QTest::newRow("a 0x prefix") << afterAFirstChunk("0x1", thenY) << badChunk << refused;
+    // libcurl skips whatever follows the digits up to the line's end, as it
+    // would an extension; the Winsock reader takes only blanks and ";" there.
+    QTest::newRow("a word after the size") << afterAFirstChunk("1 x", thenY) << badChunk << xy;
+    QTest::newRow("chunk data not ended by CR LF") << QByteArray("1\r\nxZZ1\r\ny\r\n0\r\n\r\n") << badChunk << refused;
+    // Each huge size line once made the reader add all it held to the body again.
+    QByteArray many;
+    for (int i = 0; i < 20000; ++i)
+        many += "7fffffffffffffff\r\n";
+    QTest::newRow("360 KB of huge size lines")
+        << afterAFirstChunk("7fffffffffffffff", many + thenEnd) << tooLarge << refused;
+}
+
+void TestHttp::chunkSizeLines_data()
+{
+    addChunkSizeRows();
+}
+
+void TestHttp::chunkSizeLines()
+{
+    QFETCH(QByteArray, chunked);
+#ifdef Q_OS_WIN
+    QFETCH(QString, winsock);
+    const QString expected = winsock;
+#else
+    QFETCH(QString, libcurl);
+    const QString expected = libcurl;
+#endif
+
+    TinyHttpServer server;
+    QVERIFY(server.isListening());
+    server.queueReply(chunkedHead + chunked);
+    QString outcome;
+    QString error;
+    try {
+        outcome = get(server);
+    } catch (const AppError &e) {
+        error = e.message();
+        outcome = expected == tooLarge || expected == badChunk ? expected : refused;
+    }
+    QCOMPARE(outcome, expected);
+#ifdef Q_OS_WIN
+    // Over the limit ends as an over-long body does.
+    if (expected == tooLarge)
+        QVERIFY2(error.startsWith(QStringLiteral("The reply is larger than")), qPrintable(error));
+    else if (expected == badChunk)
+        QVERIFY2(error.startsWith(QStringLiteral("Bad chunk")), qPrintable(error));
+#endif
+}
+
+void TestHttp::chunkSizeLinesInTheWinsockReader_data()
+{
+    addChunkSizeRows();
+}
+
+// The Winsock client's reader on its own, so that Linux (and its sanitizer
+// build) runs it too: fed at most 16 KiB at a time, as one receive brings.
+void TestHttp::chunkSizeLinesInTheWinsockReader()
+{
+    QFETCH(QByteArray, chunked);
+    QFETCH(QString, winsock);
+
+    QByteArray buffer;
+    qsizetype sent = 0;
+    const auto more = [&] {
+        if (sent == chunked.size())
+            return false;
+        const qsizetype n = qMin<qsizetype>(16384, chunked.size() - sent);
+        buffer += chunked.mid(sent, n);
+        sent += n;
+        return true;
+    };
+    QString outcome;
+    try {
+        outcome = QString::fromLatin1(readChunkedBody(buffer, more, httplimits::maxBodyBytes));
+    } catch (const HttpBodyTooLarge &) {
+        outcome = tooLarge;
+    } catch (const AppError &) {
+        outcome = badChunk;
+    }
+    QCOMPARE(outcome, winsock);
 }
 
 void TestHttp::bodyDecoding_data()
