@@ -360,8 +360,10 @@ private Q_SLOTS:
         QTest::newRow("the portal answering before its reply comes")
             << QStringList { portal + u" {\"response_first\": true}"_s } << false << QStringList { portalHold }
             << portal << QStringList { close };
+        // Its path is known only from the reply, so its Response must come a
+        // while after it to be heard at all.
         QTest::newRow("an older portal's own request path")
-            << QStringList { portal + u" {\"old_handle\": true}"_s } << false << QStringList { portalHold } << portal
+            << QStringList { portal + u" {\"old_handle\": true, \"response_delay\": 1}"_s } << false << QStringList { portalHold } << portal
             << QStringList { close };
         // Xfce's portal answers 2 within milliseconds.
         QTest::newRow("the portal answering 2: nothing held")
@@ -418,9 +420,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), holders, 10000);
         QCOMPARE(callsOf(systemObserver(), logindName, logindPath),
             QStringList { u"Inhibit idle Ноктавель "_s + reason + u" block"_s });
-        // Nothing more is asked while it is held.
-        QTest::qWait(300);
+        // Nothing more is asked while it is held; a portal that holds is still
+        // held once the time its answer is waited for (5 s) is long past.
+        QTest::qWait(holder == QLatin1String("inhibit_portal") ? 8000 : 300);
         QCOMPARE(sessionCalls(), held);
+        QCOMPARE(inhibitedBy(), holders);
 
         int thens = 0;
         QStringList callsAtThen;
