@@ -226,8 +226,10 @@ private:
         m_responseTimer.stop();
         m_awaitingResponse = false;
         m_responses.clear();
+        // Later: this may run inside one of their own deliveries. One that
+        // still comes meanwhile finds nothing waiting for it.
         for (QObject *listener : m_listeners)
-            delete listener;
+            listener->deleteLater();
         m_listeners.clear();
     }
 
