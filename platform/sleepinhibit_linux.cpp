@@ -210,8 +210,8 @@ private:
         m_asking = true;
         dbusCallAsync(
             this, m_session,
-            dbusMethodCall(
-                portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"), { QString(), suspendFlag, options }),
+            dbusMethodCall(portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"),
+                { QString(), suspendFlag, options }),
             "o", [this](const QDBusMessage &reply) { portalAnswered(reply); }, callTimeoutMs);
     }
 
@@ -289,7 +289,8 @@ private:
     {
         stopListening();
         m_requestOpen = false;
-        dbusCallAsync(this, m_session, releaseCall(), nullptr, [](const QDBusMessage &) { }, callTimeoutMs);
+        dbusCallAsync(
+            this, m_session, releaseCall(), nullptr, [](const QDBusMessage &) {}, callTimeoutMs);
         ask(next(Service::Portal));
     }
 
