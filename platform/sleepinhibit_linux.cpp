@@ -7,10 +7,12 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,19 @@ bool isMissing(const QDBusMessage &reply)
             || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
 }
 
+// A service that owns its name before it has put its objects on the bus
+// (xfce4-power-manager, for some 50 ms) answers one of these meanwhile.
+bool isNotReady(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownObject")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface"));
+}
+
+// The first pause before a service that has just come back is asked again.
+constexpr int firstRetryMs = 100;
+
 // The path the portal gives the request made with `token` on the connection
 // `uniqueName`, known before the call, so its answer cannot come unheard.
 QString portalRequestPath(const QString &uniqueName, const QString &token)
@@ -91,6 +106,8 @@ public:
         m_responseTimer.setSingleShot(true);
         m_responseTimer.setInterval(callTimeoutMs);
         connect(&m_responseTimer, &QTimer::timeout, this, [this] { portalSilent(); });
+        m_retryTimer.setSingleShot(true);
+        connect(&m_retryTimer, &QTimer::timeout, this, [this] { ask(m_service); });
     }
 
     void start()
@@ -182,6 +199,8 @@ private:
     void answered(const QDBusMessage &reply)
     {
         m_asking = false;
+        if (retryLater(reply))
+            return;
         if (isError(reply)) {
             if (!isMissing(reply))
                 m_desktopServiceOnBus = true;
@@ -236,6 +255,10 @@ private:
     void portalAnswered(const QDBusMessage &reply)
     {
         m_asking = false;
+        if (retryLater(reply)) {
+            stopListening();
+            return;
+        }
         if (isError(reply)) {
             stopListening();
             ask(m_releasing ? Service::None : next(Service::Portal));
@@ -316,15 +339,35 @@ private:
     {
         m_held = true;
         m_lost = Service::None;
+        m_comingBack = false;
+    }
+
+    // A service just come back that is not ready yet is asked again after a
+    // pause that doubles each time, until the usual bound has passed since it
+    // came; any other answer ends that. True when this answer is retried.
+    bool retryLater(const QDBusMessage &reply)
+    {
+        if (!m_comingBack)
+            return false;
+        const qint64 left = m_comebackDeadline.remainingTime();
+        if (m_releasing || !isNotReady(reply) || left <= 0) {
+            m_comingBack = false;
+            return false;
+        }
+        m_retryTimer.start(int(std::min<qint64>(m_retryMs, left)));
+        m_retryMs *= 2;
+        return true;
     }
 
     // The holder leaving the bus takes its inhibitors along; a new owner of
-    // its name is asked again, once per arrival.
+    // its name is asked again when it comes, never more than that unless it
+    // answers that it is not ready yet.
     void ownerChanged(const QString &name, const QString &oldOwner, const QString &newOwner)
     {
         if (m_releasing || name != busName(m_service))
             return;
-        if (!oldOwner.isEmpty() && (m_held || m_awaitingResponse)) {
+        if (!oldOwner.isEmpty() && (m_held || m_awaitingResponse || m_retryTimer.isActive())) {
+            m_retryTimer.stop();
             stopListening();
             m_held = false;
             m_requestOpen = false;
@@ -332,6 +375,9 @@ private:
         }
         if (!newOwner.isEmpty() && m_lost == m_service && !m_asking) {
             m_lost = Service::None;
+            m_comingBack = true;
+            m_comebackDeadline = QDeadlineTimer(callTimeoutMs);
+            m_retryMs = firstRetryMs;
             ask(m_service);
         }
     }
@@ -341,6 +387,7 @@ private:
     {
         // A portal request still waiting for its answer is closed all the same.
         const bool open = m_held || m_requestOpen;
+        m_retryTimer.stop();
         stopListening();
         m_held = false;
         m_requestOpen = false;
@@ -415,6 +462,10 @@ private:
     QTimer m_responseTimer;
     QDBusServiceWatcher *m_watcher = nullptr;
     Service m_lost = Service::None; // held until its owner left the bus
+    bool m_comingBack = false; // asking a newcomer, which may not be ready yet
+    QDeadlineTimer m_comebackDeadline;
+    int m_retryMs = firstRetryMs;
+    QTimer m_retryTimer;
     bool m_logindAsking = false;
     QDBusUnixFileDescriptor m_idleLock;
     bool m_releasing = false;

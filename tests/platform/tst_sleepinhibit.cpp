@@ -490,21 +490,29 @@ private Q_SLOTS:
 
     // The holding service leaves the bus mid-countdown and comes back: the
     // hold went with it, and the newcomer is asked once, holds, and is the
-    // one the release goes to.
+    // one the release goes to. One that owns its name before its inhibitors
+    // are there is asked again until they are.
     void aServiceThatComesBackIsAskedAgain_data()
     {
         QTest::addColumn<QString>("mock");
+        QTest::addColumn<QString>("again"); // the mock that comes back
         QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<QStringList>("held"); // the newcomer's calls once it holds
         QTest::addColumn<QStringList>("released"); // and those the release adds
-        QTest::newRow("PowerManagement") << u"power_management"_s << false
-                                         << QStringList { u"power_management: Inhibit Ноктавель "_s + reason }
+        const QString pm = u"power_management"_s;
+        const QString pmHold = u"power_management: Inhibit Ноктавель "_s + reason;
+        const QString gnome = u"gnome_session_inhibitor"_s;
+        const QString portal = u"inhibit_portal"_s;
+        QTest::newRow("PowerManagement") << pm << pm << false << QStringList { pmHold }
                                          << QStringList { u"power_management: UnInhibit 1001"_s };
-        QTest::newRow("gnome-session") << u"gnome_session_inhibitor"_s << false
+        QTest::newRow("PowerManagement not ready at once, as Xfce's")
+            << pm << pm + u" {\"unready_for\": 1}"_s << false << QStringList { pmHold }
+            << QStringList { u"power_management: UnInhibit 1001"_s };
+        QTest::newRow("gnome-session") << gnome << gnome << false
                                        << QStringList { u"gnome_session_inhibitor: Inhibit noktavel 0 "_s + reason
                                               + u" 4"_s }
                                        << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
-        QTest::newRow("the portal") << u"inhibit_portal"_s << true
+        QTest::newRow("the portal") << portal << portal << true
                                     << QStringList { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason
                                            + u"}"_s }
                                     << QStringList { u"request 1: Close"_s };
@@ -513,6 +521,7 @@ private Q_SLOTS:
     void aServiceThatComesBackIsAskedAgain()
     {
         QFETCH(QString, mock);
+        QFETCH(QString, again);
         QFETCH(bool, sandboxed);
         QFETCH(QStringList, held);
         QFETCH(QStringList, released);
@@ -525,12 +534,24 @@ private Q_SLOTS:
 
         stopProcess(*m_mocks.back());
         QTRY_VERIFY_WITH_TIMEOUT(!sessionObserver().interface()->isServiceRegistered(service.busName), 10000);
-        startMock(mock);
-        QTRY_COMPARE_WITH_TIMEOUT(sessionCalls(), held, 10000);
+        startMock(again);
         QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { mock }, 10000);
-        // Asked once, not again and again.
+        // Asked once, not again and again; one not ready at first is asked
+        // (the same) until it takes it, and then no more.
+        const bool unready = again.contains(u"unready_for"_s);
+        const auto newcomerCalls = [&] {
+            QStringList calls = sessionCalls();
+            if (unready)
+                calls.removeDuplicates();
+            return calls;
+        };
+        if (unready)
+            QVERIFY(sessionCalls().count(held.value(0)) >= 2);
         QTest::qWait(500);
-        QCOMPARE(sessionCalls(), held);
+        QCOMPARE(newcomerCalls(), held);
+        const qsizetype asked = sessionCalls().size();
+        QTest::qWait(500);
+        QCOMPARE(sessionCalls().size(), asked);
 
         int thens = 0;
         QStringList inhibitedAtThen { u"not yet asked"_s };
@@ -540,7 +561,7 @@ private Q_SLOTS:
         });
         QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
         QCOMPARE(inhibitedAtThen, QStringList());
-        QCOMPARE(sessionCalls(), held + released);
+        QCOMPARE(newcomerCalls(), held + released);
     }
 
     // Without buses, nothing is held and nothing fails; a release's `then`
