@@ -4,10 +4,15 @@ Parameters:
   refuse   an error name Inhibit() answers with; default: it takes the inhibitor
   release  "never": UnInhibit() is never answered, and the inhibitor stays, as
            with a service that hangs; default: it lets go and answers at once
+  unready_for  seconds from the start during which Inhibit() answers
+           UnknownMethod, as xfce4-power-manager does for a moment after it
+           owns its name; default 0
 
 Cookies start at 1001, so a cookie of 0 or 1 sent back is a fault.
 IsInhibited() says whether any cookie is still held.
 '''
+
+import time
 
 import dbus
 import dbus.service
@@ -22,6 +27,7 @@ SYSTEM_BUS = False
 def load(mock, parameters):
     mock.refuse = parameters.get('refuse', '')
     mock.release = parameters.get('release', '')
+    mock.ready_at = time.monotonic() + float(parameters.get('unready_for', 0))
     mock.next_cookie = 1001
     mock.held = set()
     mock.AddMethods(MAIN_IFACE, [
@@ -32,6 +38,8 @@ def load(mock, parameters):
 
 
 def _inhibit(self, application, reason):
+    if time.monotonic() < self.ready_at:
+        raise dbus.exceptions.DBusException('No such interface yet', name='org.freedesktop.DBus.Error.UnknownMethod')
     if self.refuse:
         raise dbus.exceptions.DBusException('Refused', name=self.refuse)
     cookie = self.next_cookie
