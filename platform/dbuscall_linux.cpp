@@ -5,6 +5,27 @@
 
 #include <utility>
 
+namespace {
+
+// QDBusConnection delivers signals to slots only.
+class DBusSignalReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    DBusSignalReceiver(std::function<void(const QDBusMessage &)> received, QObject *parent)
+        : QObject(parent)
+        , m_received(std::move(received))
+    { }
+
+public Q_SLOTS:
+    void take(const QDBusMessage &signal) { m_received(signal); }
+
+private:
+    std::function<void(const QDBusMessage &)> m_received;
+};
+
+} // namespace
+
 QString dbusUnexpectedReplyError()
 {
     return QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature");
@@ -39,3 +60,15 @@ void dbusCallAsync(QObject *context, const QDBusConnection &bus, const QDBusMess
             done(reply);
         });
 }
+
+QObject *dbusSubscribe(QObject *context, const QDBusConnection &bus, const QString &path, const QString &interface,
+    const QString &name, const QString &signature, std::function<void(const QDBusMessage &)> received)
+{
+    auto *receiver = new DBusSignalReceiver(std::move(received), context);
+    // No sender named: Qt would look the name's owner up with a call that
+    // waits for the bus. Deleting the receiver ends the subscription.
+    QDBusConnection(bus).connect(QString(), path, interface, name, signature, receiver, SLOT(take(QDBusMessage)));
+    return receiver;
+}
+
+#include "dbuscall_linux.moc"

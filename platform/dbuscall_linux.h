@@ -23,3 +23,11 @@ QDBusMessage dbusMethodCall(const QString &service, const QString &path, const Q
 // read. `timeout` in ms, -1 for D-Bus's default.
 void dbusCallAsync(QObject *context, const QDBusConnection &bus, const QDBusMessage &call, const char *signature,
     std::function<void(const QDBusMessage &)> done, int timeout = -1);
+
+// Hands each signal `name` of `interface` sent from `path` with arguments of
+// `signature` to `received`, through the event loop, until the returned object
+// is deleted; `context` owns it. Any sender's signal comes: a caller that
+// trusts only one checks QDBusMessage::service(). The subscription asks the bus
+// nothing it waits for, so it blocks nobody.
+QObject *dbusSubscribe(QObject *context, const QDBusConnection &bus, const QString &path, const QString &interface,
+    const QString &name, const QString &signature, std::function<void(const QDBusMessage &)> received);

@@ -5,10 +5,14 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QFileInfo>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,31 @@ bool isError(const QDBusMessage &reply)
     return reply.type() != QDBusMessage::ReplyMessage;
 }
 
+// Calls go out without auto-start, so a name nobody owns answers one of these;
+// any other error comes from a service that is there and refuses, or hangs.
+bool isMissing(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
+}
+
+// The path the portal gives the request made with `token` on the connection
+// `uniqueName`, known before the call, so its answer cannot come unheard.
+QString portalRequestPath(const QString &uniqueName, const QString &token)
+{
+    QString sender = uniqueName.startsWith(u':') ? uniqueName.mid(1) : uniqueName;
+    sender.replace(u'.', u'_');
+    return portalPath + QStringLiteral("/request/") + sender + u'/' + token;
+}
+
+// Unique among the requests of this process, whichever connection makes them.
+QString nextPortalToken()
+{
+    static uint count = 0;
+    return QStringLiteral("noktavel%1").arg(++count);
+}
+
 } // namespace
 
 // One countdown's hold: at most one inhibitor on the session bus, and logind's
@@ -52,12 +81,17 @@ bool isError(const QDBusMessage &reply)
 class DesktopSleepInhibitor::Hold : public QObject
 {
 public:
-    Hold(QDBusConnection session, QDBusConnection system, QString reason, QObject *parent)
+    Hold(QDBusConnection session, QDBusConnection system, bool sandboxed, QString reason, QObject *parent)
         : QObject(parent)
         , m_session(std::move(session))
         , m_system(std::move(system))
+        , m_sandboxed(sandboxed)
         , m_reason(std::move(reason))
-    { }
+    {
+        m_responseTimer.setSingleShot(true);
+        m_responseTimer.setInterval(callTimeoutMs);
+        connect(&m_responseTimer, &QTimer::timeout, this, [this] { portalSilent(); });
+    }
 
     void start()
     {
@@ -70,7 +104,14 @@ public:
                     { QStringLiteral("idle"), programName, m_reason, QStringLiteral("block") }),
                 "h", [this](const QDBusMessage &reply) { logindAnswered(reply); }, callTimeoutMs);
         }
-        ask(Service::Portal);
+        if (m_session.isConnected()) {
+            m_watcher = new QDBusServiceWatcher(QString(), m_session, QDBusServiceWatcher::WatchForOwnerChange, this);
+            connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString &name, const QString &oldOwner, const QString &newOwner) {
+                    ownerChanged(name, oldOwner, newOwner);
+                });
+        }
+        ask(m_sandboxed ? Service::Portal : Service::PowerManagement);
     }
 
     void release(std::function<void()> then)
@@ -87,6 +128,21 @@ public:
 private:
     enum class Service { Portal, PowerManagement, GnomeSession, None };
 
+    static QString busName(Service service)
+    {
+        switch (service) {
+        case Service::Portal:
+            return portalService;
+        case Service::PowerManagement:
+            return powerManagementService;
+        case Service::GnomeSession:
+            return gnomeSessionService;
+        case Service::None:
+            break;
+        }
+        return {};
+    }
+
     // Nothing is started to hold the sleep off: a power manager of another
     // desktop that happens to be installed must stay where it is.
     void ask(Service service)
@@ -98,71 +154,194 @@ private:
                 letGo();
             return;
         }
+        // Watched from before the call, so that an owner who answers and
+        // leaves straight after is seen leaving.
+        if (!m_watcher->watchedServices().contains(busName(service)))
+            m_watcher->addWatchedService(busName(service));
+        if (service == Service::Portal) {
+            askPortal();
+            return;
+        }
         QDBusMessage call;
-        switch (service) {
-        case Service::Portal:
-            call = dbusMethodCall(portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"),
-                { QString(), suspendFlag, QVariantMap { { QStringLiteral("reason"), m_reason } } });
-            break;
-        case Service::PowerManagement:
+        if (service == Service::PowerManagement) {
             call = dbusMethodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
                 QStringLiteral("Inhibit"), { programName, m_reason });
-            break;
-        case Service::GnomeSession:
+        } else {
             call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Inhibit"),
                 { desktopEntryId, 0u, m_reason, suspendFlag });
-            break;
-        case Service::None:
-            break;
         }
         m_asking = true;
-        // The portal answers with its request's path, the others with a
-        // cookie; any other answer is taken as a refusal.
-        const char *signature = service == Service::Portal ? "o" : "u";
+        // A cookie; any other answer is taken as a refusal.
         dbusCallAsync(
-            this, m_session, call, signature, [this](const QDBusMessage &reply) { answered(reply); }, callTimeoutMs);
+            this, m_session, call, "u", [this](const QDBusMessage &reply) { answered(reply); }, callTimeoutMs);
     }
 
+    // PowerManagement's or gnome-session's answer.
     void answered(const QDBusMessage &reply)
     {
         m_asking = false;
         if (isError(reply)) {
+            if (!isMissing(reply))
+                m_desktopServiceOnBus = true;
             // Missing or refusing: the next one, unless the hold is over.
             ask(m_releasing ? Service::None : next(m_service));
             return;
         }
-        const QVariant value = reply.arguments().value(0);
-        if (m_service == Service::Portal)
-            m_request = value.value<QDBusObjectPath>();
-        else
-            m_cookie = value.toUInt();
-        m_held = true;
+        m_desktopServiceOnBus = true;
+        m_cookie = reply.arguments().value(0).toUInt();
+        taken();
         if (m_releasing)
             letGo();
     }
 
-    static Service next(Service service)
+    // The portal answers the call with its request's path at once, and
+    // whether it holds later, in the request's Response. The answer is heard
+    // on the path made from our token, and on the path the portal returns,
+    // which differs on portals older than the token.
+    void askPortal()
+    {
+        const QString token = nextPortalToken();
+        m_expectedRequest = portalRequestPath(m_session.baseService(), token);
+        m_request = QDBusObjectPath();
+        listenForResponse(m_expectedRequest);
+        const QVariantMap options { { QStringLiteral("reason"), m_reason }, { QStringLiteral("handle_token"), token } };
+        m_asking = true;
+        dbusCallAsync(
+            this, m_session,
+            dbusMethodCall(
+                portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"), { QString(), suspendFlag, options }),
+            "o", [this](const QDBusMessage &reply) { portalAnswered(reply); }, callTimeoutMs);
+    }
+
+    void listenForResponse(const QString &path)
+    {
+        m_listeners.push_back(dbusSubscribe(this, m_session, path, portalRequest, QStringLiteral("Response"),
+            QStringLiteral("ua{sv}"), [this](const QDBusMessage &signal) { portalResponse(signal); }));
+    }
+
+    void stopListening()
+    {
+        m_responseTimer.stop();
+        m_awaitingResponse = false;
+        m_responses.clear();
+        for (QObject *listener : m_listeners)
+            delete listener;
+        m_listeners.clear();
+    }
+
+    void portalAnswered(const QDBusMessage &reply)
+    {
+        m_asking = false;
+        if (isError(reply)) {
+            stopListening();
+            ask(m_releasing ? Service::None : next(Service::Portal));
+            return;
+        }
+        m_request = reply.arguments().value(0).value<QDBusObjectPath>();
+        m_portalOwner = reply.service();
+        // From here on the request stands until the portal ends it with a
+        // refusal, or we close it.
+        m_requestOpen = true;
+        if (m_releasing) {
+            letGo();
+            return;
+        }
+        if (m_request.path() != m_expectedRequest)
+            listenForResponse(m_request.path());
+        // A quick portal may have answered before its reply got here.
+        const std::vector<QDBusMessage> early = std::exchange(m_responses, {});
+        m_awaitingResponse = true;
+        m_responseTimer.start();
+        for (const QDBusMessage &signal : early) {
+            portalResponse(signal);
+            if (!m_awaitingResponse)
+                break;
+        }
+    }
+
+    void portalResponse(const QDBusMessage &signal)
+    {
+        if (m_asking && m_service == Service::Portal) {
+            m_responses.push_back(signal);
+            return;
+        }
+        // Only the portal that made the request speaks for it.
+        if (!m_awaitingResponse || signal.service() != m_portalOwner || signal.path() != m_request.path())
+            return;
+        const uint response = signal.arguments().value(0).toUInt();
+        stopListening();
+        if (response == 0) {
+            taken();
+            return;
+        }
+        // Refused, or ended by the user: the portal has ended the request.
+        m_requestOpen = false;
+        ask(next(Service::Portal));
+    }
+
+    // A portal that never says: refused, and its request closed, so that a
+    // late yes leaves nothing held.
+    void portalSilent()
+    {
+        stopListening();
+        m_requestOpen = false;
+        dbusCallAsync(this, m_session, releaseCall(), nullptr, [](const QDBusMessage &) { }, callTimeoutMs);
+        ask(next(Service::Portal));
+    }
+
+    Service next(Service service) const
     {
         switch (service) {
         case Service::Portal:
-            return Service::PowerManagement;
+            return m_sandboxed ? Service::PowerManagement : Service::None;
         case Service::PowerManagement:
             return Service::GnomeSession;
         case Service::GnomeSession:
+            // The portal's backends go to the very services that just
+            // refused, and may say yes where they failed.
+            return m_sandboxed || m_desktopServiceOnBus ? Service::None : Service::Portal;
         case Service::None:
             break;
         }
         return Service::None;
     }
 
+    void taken()
+    {
+        m_held = true;
+        m_lost = Service::None;
+    }
+
+    // The holder leaving the bus takes its inhibitors along; a new owner of
+    // its name is asked again, once per arrival.
+    void ownerChanged(const QString &name, const QString &oldOwner, const QString &newOwner)
+    {
+        if (m_releasing || name != busName(m_service))
+            return;
+        if (!oldOwner.isEmpty() && (m_held || m_awaitingResponse)) {
+            stopListening();
+            m_held = false;
+            m_requestOpen = false;
+            m_lost = m_service;
+        }
+        if (!newOwner.isEmpty() && m_lost == m_service && !m_asking) {
+            m_lost = Service::None;
+            ask(m_service);
+        }
+    }
+
     // Sends the release of what the session bus holds; done once it is answered.
     void letGo()
     {
-        if (!m_held) {
+        // A portal request still waiting for its answer is closed all the same.
+        const bool open = m_held || m_requestOpen;
+        stopListening();
+        m_held = false;
+        m_requestOpen = false;
+        if (!open) {
             sessionReleased();
             return;
         }
-        m_held = false;
         // Whatever the answer, the inhibitor is let go as far as we can.
         dbusCallAsync(
             this, m_session, releaseCall(), nullptr, [this](const QDBusMessage &) { sessionReleased(); },
@@ -213,12 +392,23 @@ private:
 
     QDBusConnection m_session;
     QDBusConnection m_system;
+    bool m_sandboxed = false;
     QString m_reason;
     Service m_service = Service::None; // the one asked, or holding
-    bool m_asking = false;
+    bool m_asking = false; // a call to m_service not yet answered
     bool m_held = false;
-    QDBusObjectPath m_request; // the portal's
+    bool m_desktopServiceOnBus = false; // PowerManagement or gnome-session answered
     uint m_cookie = 0; // PowerManagement's or gnome-session's
+    QString m_expectedRequest; // the path our token gives
+    QDBusObjectPath m_request; // the path the portal returned
+    QString m_portalOwner; // the unique name that made it
+    bool m_requestOpen = false; // m_request stands, held or not yet answered
+    bool m_awaitingResponse = false;
+    std::vector<QObject *> m_listeners; // for the request's Response
+    std::vector<QDBusMessage> m_responses; // heard before the call's reply
+    QTimer m_responseTimer;
+    QDBusServiceWatcher *m_watcher = nullptr;
+    Service m_lost = Service::None; // held until its owner left the bus
     bool m_logindAsking = false;
     QDBusUnixFileDescriptor m_idleLock;
     bool m_releasing = false;
@@ -240,7 +430,8 @@ DesktopSleepInhibitor::~DesktopSleepInhibitor()
 void DesktopSleepInhibitor::hold(const std::string &reasonUtf8)
 {
     letGo({});
-    m_current = new Hold(m_buses.session(), m_buses.system(), QString::fromStdString(reasonUtf8), this);
+    m_current = new Hold(m_buses.session(), m_buses.system(), m_buses.sandboxed && m_buses.sandboxed(),
+        QString::fromStdString(reasonUtf8), this);
     m_current->start();
 }
 
@@ -257,6 +448,11 @@ void DesktopSleepInhibitor::letGo(std::function<void()> then)
         current->release(std::move(then));
     else if (then)
         then();
+}
+
+bool runningInSandbox()
+{
+    return QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
 }
 
 std::unique_ptr<IdleSleepBlocker> makeIdleSleepBlocker()

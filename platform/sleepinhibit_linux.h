@@ -8,23 +8,33 @@
 
 #include <functional>
 
+// Whether the program runs in a Flatpak or Snap sandbox, where the desktop's
+// own services are out of reach and the portal is the way in.
+bool runningInSandbox();
+
 // The buses the inhibitors are asked on; each is asked for at the first hold,
-// so a program that never counts down opens no bus.
+// so a program that never counts down opens no bus. `sandboxed` is asked at
+// each hold.
 struct SleepInhibitBuses
 {
     std::function<QDBusConnection()> session = [] { return QDBusConnection::sessionBus(); };
     std::function<QDBusConnection()> system = [] { return QDBusConnection::systemBus(); };
+    std::function<bool()> sandboxed = [] { return runningInSandbox(); };
 };
 
 // The desktop's automatic sleep held off through the first of these that takes
-// it: the inhibit portal (suspend flag), org.freedesktop.PowerManagement
-// (Plasma, Xfce), gnome-session (suspend flag); in every case also logind's
-// "idle" block lock, for a logind whose own IdleAction suspends. No sleep,
-// shutdown or handle-* lock is ever taken, so the user's own sleep and our
-// power requests still go through.
+// it. Outside a sandbox: org.freedesktop.PowerManagement (Plasma, Xfce), then
+// gnome-session (suspend flag), and the inhibit portal (suspend flag) only when
+// neither of them is on the bus, since the portal's backends pass the request
+// on to them and cannot tell us when that fails. In a sandbox: the portal
+// first, then the others. In every case also logind's "idle" block lock, for a
+// logind whose own IdleAction suspends. No sleep, shutdown or handle-* lock is
+// ever taken, so the user's own sleep and our power requests still go through.
 //
 // Everything is asynchronous. A service that is missing or refuses is passed
-// over without a word, and asked nothing more until the next hold.
+// over without a word; the portal holds only once its request answers 0. When
+// the holding service leaves the bus the hold is gone with it, and it is asked
+// again as soon as its name has an owner again.
 class DesktopSleepInhibitor : public QObject, public IdleSleepBlocker
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
 #include <QProcess>
@@ -73,7 +74,12 @@ QString render(const QVariant &value)
                 arg.beginMapEntry();
                 arg >> key >> item;
                 arg.endMapEntry();
-                items << key + u"="_s + item.variant().toString();
+                // The token changes with every request; the portal's path shows
+                // whether it was used.
+                const QString text = key == QLatin1String("handle_token") && !item.variant().toString().isEmpty()
+                    ? u"…"_s
+                    : item.variant().toString();
+                items << key + u"="_s + text;
             }
             arg.endMap();
             return u"{"_s + items.join(u',') + u"}"_s;
@@ -125,7 +131,8 @@ class TestSleepInhibit : public QObject
             QStringList parts;
             array.beginStructure();
             array >> time >> method;
-            const bool ours = method == QLatin1String("ListInhibitors") || method == QLatin1String("IsInhibited");
+            const bool ours = method == QLatin1String("ListInhibitors") || method == QLatin1String("IsInhibited")
+                || method == QLatin1String("RequestPaths");
             parts << method;
             array.beginArray();
             while (!array.atEnd()) {
@@ -142,24 +149,33 @@ class TestSleepInhibit : public QObject
         return result;
     }
 
-    // Every call on the session services that run, "file: Method args", and
-    // the portal's Close on its first request object.
+    // Every call on the session services that run, "file: Method args"; after
+    // the portal's own, those on its request objects, "request N: Method", in
+    // the order the portal made them.
     QStringList sessionCalls() const
     {
         QStringList result;
         for (const Service &s : services()) {
             for (const QString &call : callsOf(sessionObserver(), s.busName, s.path))
                 result << s.file + u": "_s + call;
+            if (s.file != QLatin1String("inhibit_portal"))
+                continue;
+            const QDBusMessage reply = callOn(sessionObserver(), s.busName, s.path, s.interface, u"RequestPaths"_s);
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                continue;
+            const auto paths = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0));
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                for (const QString &call : callsOf(sessionObserver(), s.busName, paths[i].path()))
+                    result << u"request %1: "_s.arg(i + 1) + call;
+            }
         }
-        const QString request = u"/org/freedesktop/portal/desktop/request/1_0/nk1"_s;
-        for (const QString &call : callsOf(sessionObserver(), serviceNamed(u"inhibit_portal"_s).busName, request))
-            result << u"request: "_s + call;
         return result;
     }
 
-    // Whether any service on the session bus still holds an inhibitor of ours.
-    bool sessionInhibited() const
+    // The services on the session bus that still hold an inhibitor of ours.
+    QStringList inhibitedBy() const
     {
+        QStringList result;
         for (const Service &s : services()) {
             QVariantList args;
             if (s.file == QLatin1String("gnome_session_inhibitor"))
@@ -167,9 +183,9 @@ class TestSleepInhibit : public QObject
             const QDBusMessage reply
                 = callOn(sessionObserver(), s.busName, s.path, s.interface, u"IsInhibited"_s, args);
             if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
-                return true;
+                result << s.file;
         }
-        return false;
+        return result;
     }
 
     // logind's locks, "what who why mode".
@@ -218,7 +234,7 @@ class TestSleepInhibit : public QObject
 
     // An inhibitor on this test's buses, each opened by its own name; an empty
     // address stands for a bus that cannot be reached.
-    std::unique_ptr<DesktopSleepInhibitor> makeInhibitor(QString session, QString system)
+    std::unique_ptr<DesktopSleepInhibitor> makeInhibitor(QString session, QString system, bool sandboxed = false)
     {
         const int n = ++m_connections;
         if (session.isEmpty())
@@ -228,6 +244,7 @@ class TestSleepInhibit : public QObject
         SleepInhibitBuses buses;
         buses.session = [session, n] { return QDBusConnection::connectToBus(session, u"nk-session-%1"_s.arg(n)); };
         buses.system = [system, n] { return QDBusConnection::connectToBus(system, u"nk-system-%1"_s.arg(n)); };
+        buses.sandboxed = [sandboxed] { return sandboxed; };
         return std::make_unique<DesktopSleepInhibitor>(buses);
     }
 
@@ -299,66 +316,106 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!sessionObserver().interface()->isServiceRegistered(s.busName), 10000);
     }
 
-    // One hold takes exactly one inhibitor on the session bus, the first of
-    // portal, PowerManagement, gnome-session that takes it, and logind's idle
-    // lock; the release lets go of both, and its `then` comes only once the
-    // session's inhibitor is gone.
+    // One hold takes exactly one inhibitor on the session bus and logind's
+    // idle lock. Outside a sandbox: PowerManagement, then gnome-session, and
+    // the portal only when neither is on the bus; in a sandbox the portal
+    // first. The portal holds only once its request answers 0. The release
+    // lets go of both, and its `then` comes only once the session's inhibitor
+    // is gone.
     void holdsOneInhibitorAndTheIdleLock_data()
     {
         QTest::addColumn<QStringList>("mocks");
+        QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<QStringList>("held"); // the calls after the hold
+        QTest::addColumn<QString>("holder"); // the mock that holds; "" for none
         QTest::addColumn<QStringList>("released"); // the calls added by the release
 
         const QString portal = u"inhibit_portal"_s;
         const QString pm = u"power_management"_s;
         const QString gnome = u"gnome_session_inhibitor"_s;
         const QString refused = u" {\"refuse\": \"org.freedesktop.DBus.Error.AccessDenied\"}"_s;
-        const QString portalHold = u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s;
+        const QString portalHold = u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s;
         const QString pmHold = u"power_management: Inhibit Ноктавель "_s + reason;
         const QString gnomeHold = u"gnome_session_inhibitor: Inhibit noktavel 0 "_s + reason + u" 4"_s;
+        const QString close = u"request 1: Close"_s;
+        const QString pmRelease = u"power_management: UnInhibit 1001"_s;
+        const QString gnomeRelease = u"gnome_session_inhibitor: Uninhibit 2001"_s;
 
-        QTest::newRow("the portal, when it runs, and nobody else")
-            << QStringList { portal, pm, gnome } << QStringList { portalHold } << QStringList { u"request: Close"_s };
-        QTest::newRow("PowerManagement without the portal") << QStringList { pm, gnome } << QStringList { pmHold }
-                                                            << QStringList { u"power_management: UnInhibit 1001"_s };
-        QTest::newRow("PowerManagement when the portal refuses")
-            << QStringList { portal + refused, pm, gnome }
-            << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, pmHold }
-            << QStringList { u"power_management: UnInhibit 1001"_s };
-        // Any program may own the portal's name.
-        QTest::newRow("PowerManagement when the portal answers with the wrong shape")
-            << QStringList { portal + u" {\"wrong_shape\": true}"_s, pm, gnome }
-            << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, pmHold }
-            << QStringList { u"power_management: UnInhibit 1001"_s };
-        QTest::newRow("gnome-session without either") << QStringList { gnome } << QStringList { gnomeHold }
-                                                      << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
+        // GNOME's portal passes the request on to gnome-session in a shape it
+        // refuses, and still answers 0: the desktop's own service is asked.
+        QTest::newRow("PowerManagement first, though the portal and gnome-session run")
+            << QStringList { portal, pm, gnome } << false << QStringList { pmHold } << pm
+            << QStringList { pmRelease };
+        QTest::newRow("gnome-session without PowerManagement, though the portal runs")
+            << QStringList { portal, gnome } << false << QStringList { gnomeHold } << gnome
+            << QStringList { gnomeRelease };
         QTest::newRow("gnome-session when PowerManagement refuses")
-            << QStringList { pm + refused, gnome }
-            << QStringList { u"power_management: Inhibit Ноктавель "_s + reason, gnomeHold }
-            << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
-        QTest::newRow("a gnome-session slow to release: the release still comes first")
-            << QStringList { gnome + u" {\"release_delay\": 1.5}"_s } << QStringList { gnomeHold }
-            << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
-        QTest::newRow("nothing on the session bus takes it: logind's lock alone")
-            << QStringList { pm + refused } << QStringList { u"power_management: Inhibit Ноктавель "_s + reason }
+            << QStringList { pm + refused, gnome } << false << QStringList { pmHold, gnomeHold } << gnome
+            << QStringList { gnomeRelease };
+        QTest::newRow("both there and refusing: the portal is not asked")
+            << QStringList { portal, pm + refused, gnome + refused } << false << QStringList { pmHold, gnomeHold }
+            << QString() << QStringList {};
+        QTest::newRow("the portal when neither is on the bus")
+            << QStringList { portal } << false << QStringList { portalHold } << portal << QStringList { close };
+        QTest::newRow("the portal answering before its reply comes")
+            << QStringList { portal + u" {\"response_first\": true}"_s } << false << QStringList { portalHold }
+            << portal << QStringList { close };
+        QTest::newRow("an older portal's own request path")
+            << QStringList { portal + u" {\"old_handle\": true}"_s } << false << QStringList { portalHold } << portal
+            << QStringList { close };
+        // Xfce's portal answers 2 within milliseconds.
+        QTest::newRow("the portal answering 2: nothing held")
+            << QStringList { portal + u" {\"response\": 2}"_s } << false << QStringList { portalHold } << QString()
             << QStringList {};
-        QTest::newRow("nothing on the session bus at all") << QStringList {} << QStringList {} << QStringList {};
+        QTest::newRow("the portal never answering: refused, and its request closed")
+            << QStringList { portal + u" {\"response\": null}"_s } << false << QStringList { portalHold, close }
+            << QString() << QStringList {};
+        QTest::newRow("sandboxed: the portal first") << QStringList { portal, pm, gnome } << true
+                                                     << QStringList { portalHold } << portal << QStringList { close };
+        QTest::newRow("sandboxed: PowerManagement when the portal answers 2")
+            << QStringList { portal + u" {\"response\": 2}"_s, pm, gnome } << true << QStringList { portalHold, pmHold }
+            << pm << QStringList { pmRelease };
+        QTest::newRow("sandboxed: PowerManagement when the portal never answers")
+            << QStringList { portal + u" {\"response\": null}"_s, pm } << true
+            << QStringList { portalHold, close, pmHold } << pm << QStringList { pmRelease };
+        QTest::newRow("sandboxed: PowerManagement when the portal refuses the call")
+            << QStringList { portal + refused, pm, gnome } << true << QStringList { portalHold, pmHold } << pm
+            << QStringList { pmRelease };
+        // Any program may own the portal's name.
+        QTest::newRow("sandboxed: PowerManagement when the portal answers with the wrong shape")
+            << QStringList { portal + u" {\"wrong_shape\": true}"_s, pm, gnome } << true
+            << QStringList { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s, pmHold } << pm
+            << QStringList { pmRelease };
+        QTest::newRow("sandboxed: gnome-session, the portal missing") << QStringList { gnome } << true
+                                                                     << QStringList { gnomeHold } << gnome
+                                                                     << QStringList { gnomeRelease };
+        QTest::newRow("a gnome-session slow to release: the release still comes first")
+            << QStringList { gnome + u" {\"release_delay\": 1.5}"_s } << false << QStringList { gnomeHold } << gnome
+            << QStringList { gnomeRelease };
+        QTest::newRow("nothing on the session bus takes it: logind's lock alone")
+            << QStringList { pm + refused } << false << QStringList { pmHold } << QString() << QStringList {};
+        QTest::newRow("nothing on the session bus at all")
+            << QStringList {} << false << QStringList {} << QString() << QStringList {};
     }
 
     void holdsOneInhibitorAndTheIdleLock()
     {
         QFETCH(QStringList, mocks);
+        QFETCH(bool, sandboxed);
         QFETCH(QStringList, held);
+        QFETCH(QString, holder);
         QFETCH(QStringList, released);
         for (const QString &mock : mocks)
             startMock(mock);
 
-        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress);
+        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress, sandboxed);
         inhibitor->hold(reason.toStdString());
         const QStringList idleLock { u"idle Ноктавель "_s + reason + u" block"_s };
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks(), idleLock, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(sessionCalls(), held, 10000);
-        QCOMPARE(sessionInhibited(), !released.isEmpty());
+        // A portal that never answers is given up on after a while.
+        QTRY_COMPARE_WITH_TIMEOUT(sessionCalls(), held, 30000);
+        const QStringList holders = holder.isEmpty() ? QStringList() : QStringList { holder };
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), holders, 10000);
         QCOMPARE(callsOf(systemObserver(), logindName, logindPath),
             QStringList { u"Inhibit idle Ноктавель "_s + reason + u" block"_s });
         // Nothing more is asked while it is held.
@@ -367,15 +424,15 @@ private Q_SLOTS:
 
         int thens = 0;
         QStringList callsAtThen;
-        bool inhibitedAtThen = true;
+        QStringList inhibitedAtThen { u"not yet asked"_s };
         inhibitor->release([&] {
             ++thens;
             callsAtThen = sessionCalls();
-            inhibitedAtThen = sessionInhibited();
+            inhibitedAtThen = inhibitedBy();
         });
         QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
         QCOMPARE(callsAtThen, held + released);
-        QVERIFY(!inhibitedAtThen);
+        QCOMPARE(inhibitedAtThen, QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks(), QStringList(), 10000);
         QTest::qWait(300);
         QCOMPARE(thens, 1);
@@ -383,37 +440,107 @@ private Q_SLOTS:
     }
 
     // A countdown that ends at once: the release comes before any answer to the
-    // hold. What the answers bring is let go as it comes, and `then` waits for it.
+    // hold, or between the portal's reply and its Response. What the answers
+    // bring is let go as it comes, and `then` waits for it.
     void releaseBeforeTheHoldIsAnswered_data()
     {
         QTest::addColumn<QString>("mock");
+        QTest::addColumn<bool>("sandboxed");
+        QTest::addColumn<bool>("afterTheReply"); // released once the portal's reply is in
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("the portal's inhibitor comes and goes")
-            << u"inhibit_portal"_s
-            << QStringList { u"inhibit_portal: Inhibit  4 {reason="_s + reason + u"}"_s, u"request: Close"_s };
-        // The missing portal answers first; the next service is not asked.
-        QTest::newRow("the chain stops at the release") << u"power_management"_s << QStringList {};
+        const QStringList portalCalls {
+            u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s, u"request 1: Close"_s };
+        QTest::newRow("the portal's inhibitor comes and goes") << u"inhibit_portal"_s << true << false << portalCalls;
+        QTest::newRow("the portal's request closed before it answers")
+            << u"inhibit_portal {\"response\": null}"_s << true << true << portalCalls;
+        // The missing PowerManagement answers first; the next one is not asked.
+        QTest::newRow("the chain stops at the release")
+            << u"gnome_session_inhibitor"_s << false << false << QStringList {};
     }
 
     void releaseBeforeTheHoldIsAnswered()
     {
         QFETCH(QString, mock);
+        QFETCH(bool, sandboxed);
+        QFETCH(bool, afterTheReply);
         QFETCH(QStringList, calls);
         startMock(mock);
-        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress);
+        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress, sandboxed);
         int thens = 0;
-        bool inhibitedAtThen = true;
+        QStringList inhibitedAtThen { u"not yet asked"_s };
         inhibitor->hold(reason.toStdString());
+        if (afterTheReply) {
+            QTRY_COMPARE_WITH_TIMEOUT(sessionCalls(), calls.mid(0, 1), 10000);
+            answersDelivered(m_connections);
+        }
         inhibitor->release([&] {
             ++thens;
-            inhibitedAtThen = sessionInhibited();
+            inhibitedAtThen = inhibitedBy();
         });
         QCOMPARE(thens, 0);
         QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
-        QVERIFY(!inhibitedAtThen);
+        QCOMPARE(inhibitedAtThen, QStringList());
         QCOMPARE(sessionCalls(), calls);
         QTRY_COMPARE_WITH_TIMEOUT(callsOf(systemObserver(), logindName, logindPath).size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks(), QStringList(), 10000);
+        QTest::qWait(300);
+        QCOMPARE(thens, 1);
+        QCOMPARE(sessionCalls(), calls);
+    }
+
+    // The holding service leaves the bus mid-countdown and comes back: the
+    // hold went with it, and the newcomer is asked once, holds, and is the
+    // one the release goes to.
+    void aServiceThatComesBackIsAskedAgain_data()
+    {
+        QTest::addColumn<QString>("mock");
+        QTest::addColumn<bool>("sandboxed");
+        QTest::addColumn<QStringList>("held"); // the newcomer's calls once it holds
+        QTest::addColumn<QStringList>("released"); // and those the release adds
+        QTest::newRow("PowerManagement") << u"power_management"_s << false
+                                         << QStringList { u"power_management: Inhibit Ноктавель "_s + reason }
+                                         << QStringList { u"power_management: UnInhibit 1001"_s };
+        QTest::newRow("gnome-session") << u"gnome_session_inhibitor"_s << false
+                                       << QStringList { u"gnome_session_inhibitor: Inhibit noktavel 0 "_s + reason
+                                              + u" 4"_s }
+                                       << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
+        QTest::newRow("the portal")
+            << u"inhibit_portal"_s << true
+            << QStringList { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s }
+            << QStringList { u"request 1: Close"_s };
+    }
+
+    void aServiceThatComesBackIsAskedAgain()
+    {
+        QFETCH(QString, mock);
+        QFETCH(bool, sandboxed);
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, released);
+        const Service service = serviceNamed(mock);
+        startMock(mock);
+        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress, sandboxed);
+        inhibitor->hold(reason.toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { mock }, 10000);
+        answersDelivered(m_connections);
+
+        stopProcess(*m_mocks.back());
+        QTRY_VERIFY_WITH_TIMEOUT(!sessionObserver().interface()->isServiceRegistered(service.busName), 10000);
+        startMock(mock);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionCalls(), held, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { mock }, 10000);
+        // Asked once, not again and again.
+        QTest::qWait(500);
+        QCOMPARE(sessionCalls(), held);
+
+        int thens = 0;
+        QStringList inhibitedAtThen { u"not yet asked"_s };
+        inhibitor->release([&] {
+            ++thens;
+            inhibitedAtThen = inhibitedBy();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
+        QCOMPARE(inhibitedAtThen, QStringList());
+        QCOMPARE(sessionCalls(), held + released);
     }
 
     // Without buses, nothing is held and nothing fails; a release's `then`
@@ -444,14 +571,14 @@ private Q_SLOTS:
         startMock(u"power_management"_s);
         auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress);
         inhibitor->hold(reason.toStdString());
-        QTRY_VERIFY_WITH_TIMEOUT(sessionInhibited(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { u"power_management"_s }, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks().size(), 1, 10000);
         // The mocks took them; now the answers reach the inhibitor too.
         answersDelivered(m_connections);
         if (releasedFirst)
             inhibitor->release({});
         inhibitor.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!sessionInhibited(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks(), QStringList(), 10000);
     }
 };
