@@ -14,9 +14,8 @@ As a program, for the C++ tests:
     /usr/bin/python3 realdesktop.py gnome-session portal-gtk --desktop GNOME
 prints one line of JSON ({"session": address, "system": address, "pids":
 {service: pid}}) once every service named is on the bus, or {"error": text},
-and keeps them running until its standard input closes; then it ends them all.
-    /usr/bin/python3 realdesktop.py --restart <service> (on standard input, as
-a line) ends that service and starts it again, and prints the new line.
+and keeps them running until its standard input closes (or it gets SIGTERM);
+then it ends them all.
 
 Standard library only; run with /usr/bin/python3.
 """
@@ -39,7 +38,7 @@ START_TIMEOUT = 120
 LIBEXEC = "/usr/libexec"
 LIBEXEC_ARCH = "/usr/lib/x86_64-linux-gnu/libexec"
 
-# service: (the bus name it takes once it is up, what its hold is asked on)
+# service: the bus name it has while it runs
 SERVICES = {
     "gnome-session": "org.gnome.SessionManager",
     "xfce4-power-manager": "org.freedesktop.PowerManagement",
@@ -87,7 +86,6 @@ bus = dbus.bus.BusConnection(address)
 try:
     args = [typed(a) for a in args]
     obj = bus.get_object(name, path, introspect=False)
-    # Services are never started by a question of ours.
     result = obj.get_dbus_method(method, iface)(*args, timeout=20)
 except dbus.exceptions.DBusException as e:
     print(json.dumps({"error": e.get_dbus_name() or "", "message": e.get_dbus_message() or ""}))
@@ -166,10 +164,8 @@ def service_env(host, desktop=None, extra=None):
         "XDG_DESKTOP_PORTAL_DIR": f["portals"],
         "XDG_SESSION_TYPE": "x11",
         "LC_ALL": "C.UTF-8",
-        # dconf and GSettings keep nothing between runs and need no daemon.
+        # GSettings keeps nothing between runs and needs no dconf daemon.
         "GSETTINGS_BACKEND": "memory",
-        # KDE's daemons would start kdeinit or klauncher on the bus otherwise.
-        "KDE_FULL_SESSION": "",
         "QT_QPA_PLATFORM": "xcb" if host.display else "offscreen",
     })
     if host.display:
@@ -325,8 +321,7 @@ def start_xfce4_power_manager(host):
         start_xfconfd(host)
     env = service_env(host, "XFCE", {"LD_PRELOAD": _fake_dpms(host)})
     p = xsession.spawn(host._procs, host.dir, "xfce4-power-manager",
-                       os.environ.get("NK_WRAP", "").split() + ["xfce4-power-manager", "--sm-client-disable"],
-                       env=env)
+                       ["xfce4-power-manager", "--sm-client-disable"], env=env)
     _wait_for_name(host, "org.freedesktop.PowerManagement", p, "xfce4-power-manager")
     return p
 
@@ -370,6 +365,7 @@ def start_powerdevil(host):
     f = _folders(host)
     _write(os.path.join(f["config"], "powermanagementprofilesrc"), _POWERDEVIL_PROFILES)
     _write(os.path.join(f["config"], "powerdevilrc"), _POWERDEVIL_GLOBAL)
+    # As Plasma's session start sets them.
     env = service_env(host, "KDE", {"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5"})
     p = xsession.spawn(host._procs, host.dir, "powerdevil", [os.path.join(LIBEXEC_ARCH, "org_kde_powerdevil")],
                        env=env)
@@ -522,24 +518,17 @@ def _serve(argv):
         else:
             services.append(arg)
     host = None
-    # The C++ test closes our standard input, or dies: either ends everything.
+    # The C++ test closes our standard input (so does its death) or sends
+    # SIGTERM: either ends everything.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         host = Host()
         pids = {}
-
-        def report():
-            print(json.dumps({"session": host.session_bus, "system": host.system_bus, "dir": host.dir,
-                              "pids": pids}), flush=True)
         for service in services:
             pids[service] = start_service(host, service, desktop).pid
-        report()
-        for line in sys.stdin:
-            words = line.split()
-            if len(words) == 2 and words[0] == "--restart":
-                stop_service(host, words[1])
-                pids[words[1]] = start_service(host, words[1], desktop).pid
-                report()
+        print(json.dumps({"session": host.session_bus, "system": host.system_bus, "dir": host.dir,
+                          "pids": pids}), flush=True)
+        sys.stdin.read()
     except HarnessError as e:
         print(json.dumps({"error": str(e)}), flush=True)
         # Wait for the caller to read it and close.
