@@ -81,13 +81,11 @@ DESKTOPS = {
     "plasma": ("KDE", "powerdevil", plasma_hold, PLASMA_HELD, PLASMA_FREE),
 }
 
-# row name: (desktop, the portal backend beside its service, or None)
+# row name: (desktop, the portal backend beside its service). Each desktop's
+# service alone is the first half of the restart rows below.
 HOLD_ROWS = {
-    "gnome_session_alone": ("gnome", None),
     "gnome_session_beside_the_portal_whose_gtk_backend_it_refuses": ("gnome", "portal-gtk"),
-    "xfce4_power_manager_alone": ("xfce", None),
     "xfce4_power_manager_beside_the_portal_whose_gtk_backend_refuses": ("xfce", "portal-gtk"),
-    "powerdevil_alone": ("plasma", None),
     "powerdevil_beside_the_portal_and_its_kde_backend": ("plasma", "portal-kde"),
 }
 

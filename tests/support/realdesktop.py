@@ -248,7 +248,8 @@ def start_gnome_session(host):
 
 # --- xfce4-power-manager -----------------------------------------------------
 
-# Never act on idle, the lid or the power button; the mock upower says AC anyway.
+# Never act on idle, the lid or the power button, nor dim a backlight (the
+# helper that would set one goes through pkexec); the mock upower says AC anyway.
 _XFPM_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-power-manager" version="1.0">
   <property name="xfce4-power-manager" type="empty">
@@ -263,6 +264,9 @@ _XFPM_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
     <property name="hibernate-button-action" type="uint" value="0"/>
     <property name="critical-power-action" type="uint" value="0"/>
     <property name="show-tray-icon" type="bool" value="false"/>
+    <property name="brightness-on-ac" type="uint" value="9"/>
+    <property name="brightness-on-battery" type="uint" value="9"/>
+    <property name="brightness-switch" type="int" value="0"/>
     <property name="logind-handle-lid-switch" type="bool" value="false"/>
   </property>
 </channel>
