@@ -105,7 +105,9 @@ public:
                 "h", [this](const QDBusMessage &reply) { logindAnswered(reply); }, callTimeoutMs);
         }
         if (m_session.isConnected()) {
-            m_watcher = new QDBusServiceWatcher(QString(), m_session, QDBusServiceWatcher::WatchForOwnerChange, this);
+            m_watcher = new QDBusServiceWatcher(this);
+            m_watcher->setConnection(m_session);
+            m_watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
             connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString &name, const QString &oldOwner, const QString &newOwner) {
                     ownerChanged(name, oldOwner, newOwner);
@@ -297,8 +299,9 @@ private:
         case Service::PowerManagement:
             return Service::GnomeSession;
         case Service::GnomeSession:
-            // The portal's backends go to the very services that just
-            // refused, and may say yes where they failed.
+            // The portal stands in for them only where neither is there: its
+            // backends pass the request on to them, and may say yes where
+            // they fail.
             return m_sandboxed || m_desktopServiceOnBus ? Service::None : Service::Portal;
         case Service::None:
             break;
