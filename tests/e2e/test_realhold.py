@@ -95,6 +95,9 @@ class RealSleepHold(nkharness.NkTestCase):
         """A session with the desktop's own service (and the portal) running
         before the program; returns the session and the desktop's row."""
         current, service, query, held, free = DESKTOPS[desktop]
+        absent = realdesktop.missing([service] + ([portal] if portal else []))
+        if absent:
+            self.skipTest(f"not installed: {', '.join(absent)} (scripts/deps.sh --test installs them)")
         s = self.start(ini=INI, start_program=False)
         realdesktop.start_service(s, service, current)
         if portal:

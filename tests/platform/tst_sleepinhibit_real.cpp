@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -77,8 +78,9 @@ class TestSleepInhibitReal : public QObject
     }
 
     // Starts the real services on buses of the rig's own; false (with the
-    // rig's reason as a warning) when they do not come up.
-    bool startDesktop(const QStringList &services, const QString &desktop)
+    // rig's reason as a warning) when they do not come up. `missing` gets the
+    // programs the machine does not have.
+    bool startDesktop(const QStringList &services, const QString &desktop, QStringList &missing)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &name : env.keys()) {
@@ -95,6 +97,10 @@ class TestSleepInhibitReal : public QObject
         while (!line.endsWith('\n') && m_rig.state() == QProcess::Running && m_rig.waitForReadyRead(180000))
             line += m_rig.readLine();
         const QJsonObject reply = QJsonDocument::fromJson(line).object();
+        for (const QJsonValue &program : reply.value(u"missing"_s).toArray())
+            missing << program.toString();
+        if (!missing.isEmpty())
+            return false;
         m_sessionAddress = reply.value(u"session"_s).toString();
         m_systemAddress = reply.value(u"system"_s).toString();
         if (m_sessionAddress.isEmpty() || m_systemAddress.isEmpty()) {
@@ -134,12 +140,6 @@ class TestSleepInhibitReal : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!QFile::exists(u"/usr/libexec/xdg-desktop-portal"_s))
-            QSKIP("xdg-desktop-portal is not installed (scripts/deps.sh --test installs it)");
-    }
-
     void cleanup() { stopDesktop(); }
 
     // The hold is what the service behind the portal says it holds, and it is
@@ -167,7 +167,11 @@ private Q_SLOTS:
         QFETCH(QString, desktop);
         QFETCH(int, query);
         QFETCH(QString, whileHeld);
-        QVERIFY2(startDesktop(services, desktop), "the real services did not start; see the warning above");
+        QStringList missing;
+        const bool started = startDesktop(services, desktop, missing);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(u"not installed: "_s + missing.join(u", "_s) + u" (scripts/deps.sh --test installs them)"_s));
+        QVERIFY2(started, "the real services did not start; see the warning above");
         const auto q = Query(query);
         QCOMPARE(held(q), u"not inhibited"_s);
 

@@ -13,7 +13,8 @@ display, system_bus, session_bus and service_folder()).
 As a program, for the C++ tests:
     /usr/bin/python3 realdesktop.py gnome-session portal-gtk --desktop GNOME
 prints one line of JSON ({"session": address, "system": address, "pids":
-{service: pid}}) once every service named is on the bus, or {"error": text},
+{service: pid}}) once every service named is on the bus, {"error": text}, or
+{"missing": [programs]} when the machine does not have them,
 and keeps them running until its standard input closes (or it gets SIGTERM);
 then it ends them all.
 
@@ -399,6 +400,21 @@ def start_portal(host, backend, desktop):
     return p
 
 
+# What each service runs, so that a machine without it can say so.
+_BINARIES = {
+    "gnome-session": ["/usr/libexec/gnome-session-binary"],
+    "xfce4-power-manager": ["/usr/bin/xfce4-power-manager", "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd", "cc"],
+    "powerdevil": [os.path.join(LIBEXEC_ARCH, "org_kde_powerdevil")],
+    "portal-gtk": [os.path.join(LIBEXEC, "xdg-desktop-portal"), _BACKENDS["gtk"][1]],
+    "portal-kde": [os.path.join(LIBEXEC, "xdg-desktop-portal"), _BACKENDS["kde"][1]],
+}
+
+
+def missing(services):
+    """The programs of services that this machine does not have."""
+    return [b for service in services for b in _BINARIES[service] if not shutil.which(b)]
+
+
 def start_service(host, service, desktop=None):
     """Starts one of SERVICES on the host's buses and waits until it is on the bus."""
     if service in ("xfce4-power-manager", "powerdevil") and not bus_call(
@@ -521,6 +537,11 @@ def _serve(argv):
             desktop = next(it)
         else:
             services.append(arg)
+    absent = missing(services)
+    if absent:
+        print(json.dumps({"missing": absent}), flush=True)
+        sys.stdin.read()
+        return
     host = None
     # The C++ test closes our standard input (so does its death) or sends
     # SIGTERM: either ends everything.
