@@ -115,12 +115,6 @@ def bus_call(address, method, *args):
     return call(address, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, *args)
 
 
-def owner_pid(address, name):
-    """The pid of the process that owns name on the bus, or None."""
-    reply = bus_call(address, "GetConnectionUnixProcessID", name)
-    return reply.get("result")
-
-
 # --- the scratch folder every service shares -------------------------------
 
 def _folders(host):
