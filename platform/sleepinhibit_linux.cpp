@@ -210,8 +210,8 @@ private:
         m_asking = true;
         dbusCallAsync(
             this, m_session,
-            dbusMethodCall(
-                portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"), { QString(), suspendFlag, options }),
+            dbusMethodCall(portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"),
+                { QString(), suspendFlag, options }),
             "o", [this](const QDBusMessage &reply) { portalAnswered(reply); }, callTimeoutMs);
     }
 
@@ -226,8 +226,10 @@ private:
         m_responseTimer.stop();
         m_awaitingResponse = false;
         m_responses.clear();
+        // Later: this may run inside one of their own deliveries. One that
+        // still comes meanwhile finds nothing waiting for it.
         for (QObject *listener : m_listeners)
-            delete listener;
+            listener->deleteLater();
         m_listeners.clear();
     }
 
@@ -287,7 +289,8 @@ private:
     {
         stopListening();
         m_requestOpen = false;
-        dbusCallAsync(this, m_session, releaseCall(), nullptr, [](const QDBusMessage &) { }, callTimeoutMs);
+        dbusCallAsync(
+            this, m_session, releaseCall(), nullptr, [](const QDBusMessage &) {}, callTimeoutMs);
         ask(next(Service::Portal));
     }
 

@@ -1,5 +1,5 @@
-# The automatic sleep held off through the portal, PowerManagement or
-# gnome-session and logind, against python3-dbusmock (logind, and the local
+# The automatic sleep held off through PowerManagement, gnome-session or the
+# portal, and logind, against python3-dbusmock (logind, and the local
 # templates in tests/support/dbus) on private buses the test starts itself.
 nk_add_test(NAME tst_sleepinhibit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sleepinhibit.cpp
     LIBS nk_platform Qt6::DBus LABELS platform)

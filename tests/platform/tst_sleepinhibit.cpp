@@ -344,11 +344,9 @@ private Q_SLOTS:
         // GNOME's portal passes the request on to gnome-session in a shape it
         // refuses, and still answers 0: the desktop's own service is asked.
         QTest::newRow("PowerManagement first, though the portal and gnome-session run")
-            << QStringList { portal, pm, gnome } << false << QStringList { pmHold } << pm
-            << QStringList { pmRelease };
-        QTest::newRow("gnome-session without PowerManagement, though the portal runs")
-            << QStringList { portal, gnome } << false << QStringList { gnomeHold } << gnome
-            << QStringList { gnomeRelease };
+            << QStringList { portal, pm, gnome } << false << QStringList { pmHold } << pm << QStringList { pmRelease };
+        QTest::newRow("gnome-session without PowerManagement, though the portal runs") << QStringList { portal,
+            gnome } << false << QStringList { gnomeHold } << gnome << QStringList { gnomeRelease };
         QTest::newRow("gnome-session when PowerManagement refuses")
             << QStringList { pm + refused, gnome } << false << QStringList { pmHold, gnomeHold } << gnome
             << QStringList { gnomeRelease };
@@ -360,9 +358,11 @@ private Q_SLOTS:
         QTest::newRow("the portal answering before its reply comes")
             << QStringList { portal + u" {\"response_first\": true}"_s } << false << QStringList { portalHold }
             << portal << QStringList { close };
+        // Its path is known only from the reply, so its Response must come a
+        // while after it to be heard at all.
         QTest::newRow("an older portal's own request path")
-            << QStringList { portal + u" {\"old_handle\": true}"_s } << false << QStringList { portalHold } << portal
-            << QStringList { close };
+            << QStringList { portal + u" {\"old_handle\": true, \"response_delay\": 1}"_s } << false
+            << QStringList { portalHold } << portal << QStringList { close };
         // Xfce's portal answers 2 within milliseconds.
         QTest::newRow("the portal answering 2: nothing held")
             << QStringList { portal + u" {\"response\": 2}"_s } << false << QStringList { portalHold } << QString()
@@ -378,17 +378,15 @@ private Q_SLOTS:
         QTest::newRow("sandboxed: PowerManagement when the portal never answers")
             << QStringList { portal + u" {\"response\": null}"_s, pm } << true
             << QStringList { portalHold, close, pmHold } << pm << QStringList { pmRelease };
-        QTest::newRow("sandboxed: PowerManagement when the portal refuses the call")
-            << QStringList { portal + refused, pm, gnome } << true << QStringList { portalHold, pmHold } << pm
-            << QStringList { pmRelease };
+        QTest::newRow("sandboxed: PowerManagement when the portal refuses the call") << QStringList { portal + refused,
+            pm, gnome } << true << QStringList { portalHold, pmHold } << pm << QStringList { pmRelease };
         // Any program may own the portal's name.
         QTest::newRow("sandboxed: PowerManagement when the portal answers with the wrong shape")
             << QStringList { portal + u" {\"wrong_shape\": true}"_s, pm, gnome } << true
             << QStringList { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s, pmHold } << pm
             << QStringList { pmRelease };
-        QTest::newRow("sandboxed: gnome-session, the portal missing") << QStringList { gnome } << true
-                                                                     << QStringList { gnomeHold } << gnome
-                                                                     << QStringList { gnomeRelease };
+        QTest::newRow("sandboxed: gnome-session, the portal missing")
+            << QStringList { gnome } << true << QStringList { gnomeHold } << gnome << QStringList { gnomeRelease };
         QTest::newRow("a gnome-session slow to release: the release still comes first")
             << QStringList { gnome + u" {\"release_delay\": 1.5}"_s } << false << QStringList { gnomeHold } << gnome
             << QStringList { gnomeRelease };
@@ -418,9 +416,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), holders, 10000);
         QCOMPARE(callsOf(systemObserver(), logindName, logindPath),
             QStringList { u"Inhibit idle Ноктавель "_s + reason + u" block"_s });
-        // Nothing more is asked while it is held.
-        QTest::qWait(300);
+        // Nothing more is asked while it is held; a portal that holds is still
+        // held once the time its answer is waited for (5 s) is long past.
+        QTest::qWait(holder == QLatin1String("inhibit_portal") ? 8000 : 300);
         QCOMPARE(sessionCalls(), held);
+        QCOMPARE(inhibitedBy(), holders);
 
         int thens = 0;
         QStringList callsAtThen;
@@ -448,8 +448,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<bool>("afterTheReply"); // released once the portal's reply is in
         QTest::addColumn<QStringList>("calls");
-        const QStringList portalCalls {
-            u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s, u"request 1: Close"_s };
+        const QStringList portalCalls { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s,
+            u"request 1: Close"_s };
         QTest::newRow("the portal's inhibitor comes and goes") << u"inhibit_portal"_s << true << false << portalCalls;
         QTest::newRow("the portal's request closed before it answers")
             << u"inhibit_portal {\"response\": null}"_s << true << true << portalCalls;
@@ -504,10 +504,10 @@ private Q_SLOTS:
                                        << QStringList { u"gnome_session_inhibitor: Inhibit noktavel 0 "_s + reason
                                               + u" 4"_s }
                                        << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
-        QTest::newRow("the portal")
-            << u"inhibit_portal"_s << true
-            << QStringList { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s }
-            << QStringList { u"request 1: Close"_s };
+        QTest::newRow("the portal") << u"inhibit_portal"_s << true
+                                    << QStringList { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason
+                                           + u"}"_s }
+                                    << QStringList { u"request 1: Close"_s };
     }
 
     void aServiceThatComesBackIsAskedAgain()

@@ -9,6 +9,7 @@ Parameters:
              comes, and the request stands (holding) until it is closed
   response_first  true: Response goes out before Inhibit()'s reply, as from a
              backend quicker than the portal's own answer; default: just after
+  response_delay  seconds from the reply to Response, default 0
   old_handle true: the request's path ignores handle_token, as on portals that
              predate it
 
@@ -37,6 +38,7 @@ def load(mock, parameters):
     mock.refuse = parameters.get('refuse', '')
     mock.response = parameters.get('response', 0)
     mock.response_first = bool(parameters.get('response_first', False))
+    mock.response_delay = float(parameters.get('response_delay', 0))
     mock.old_handle = bool(parameters.get('old_handle', False))
     mock.requests = []
     mock.held = set()
@@ -88,6 +90,8 @@ def Inhibit(self, window, flags, options, sender=None):
     if self.response is not None:
         if self.response_first:
             respond()
+        elif self.response_delay > 0:
+            GLib.timeout_add(int(self.response_delay * 1000), respond)
         else:
             GLib.idle_add(respond)
     return dbus.ObjectPath(path)
