@@ -13,7 +13,9 @@ run_pkgs="cmake g++ make ccache qt6-base-dev qt6-base-dev-tools qt6-multimedia-d
 test_pkgs="strace util-linux xvfb xauth xdotool x11-utils imagemagick dbus python3-dbusmock trayer openbox
   clang libclang-rt-14-dev sox libsox-fmt-mp3 lame
   appstream desktop-file-utils cppcheck python3 python3-xlib python3-pyatspi at-spi2-core gir1.2-atspi-2.0
-  weston xwayland"
+  weston xwayland
+  gnome-session-bin xfce4-power-manager xfconf powerdevil xdg-desktop-portal xdg-desktop-portal-gtk
+  xdg-desktop-portal-kde"
 # MinGW-w64 with posix threads, Debian's qt6-base source (apt-get source needs
 # dpkg-dev), Ninja for Qt's build, Wine to run what it builds, and Qt's Russian
 # texts that the Windows program carries inside.

@@ -1,0 +1,8 @@
+# The hold in a sandbox through the real portal, its gtk and kde backends and
+# the desktop's own service behind them, which tests/support/realdesktop.py
+# runs on private buses. Real daemons: a generous limit for a busy machine.
+nk_add_test(NAME tst_sleepinhibit_real SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sleepinhibit_real.cpp
+    LIBS nk_platform Qt6::DBus LABELS platform e2e)
+target_compile_definitions(tst_sleepinhibit_real PRIVATE
+    NK_REALDESKTOP="${PROJECT_SOURCE_DIR}/tests/support/realdesktop.py")
+set_tests_properties(tst_sleepinhibit_real PROPERTIES TIMEOUT 900)
