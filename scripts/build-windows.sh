@@ -4,8 +4,8 @@
 #
 # The first run on a machine cross-builds a static Qt from Debian's own
 # qt6-base source with MinGW-w64 into a cache folder outside the tree (about
-# 20 minutes on 2 cores); later runs reuse it while its configure options stay
-# the same.
+# 16 minutes of CPU time: 2½ minutes with 8 jobs); later runs reuse it while
+# its configure options stay the same.
 #
 #   scripts/build-windows.sh           Qt (once), the program and the zip
 #   scripts/build-windows.sh --qt      only the static Qt
@@ -130,11 +130,24 @@ scripts/deps.sh --windows
 
 # Everything that decides what the static Qt holds; a change rebuilds it.
 # Qt is most of the executable and all of the long first build, so it is
-# configured for what the program and its tests reach and no more: no OpenGL
-# or Vulkan, no SQL, network, XML, printing, D-Bus or concurrency, no text
-# formats beyond plain and HTML, PNG and JPEG (the banners) besides the BMP and
-# XPM Qt's own dialogs and styles draw with, the native style only, and the
-# widgets the windows and the file dialog are made of.
+# configured for what the program and its tests reach and no more, and for
+# size (-Os; Qt's static libraries put every function in a section of its own
+# and have the link drop the unused ones): no OpenGL or Vulkan, no SQL,
+# network, XML, printing, D-Bus or concurrency, no text formats beyond plain
+# and HTML, PNG and JPEG (the banners) besides the BMP and XPM that Qt's own
+# dialogs and styles draw with, the native style only, and the widgets the
+# windows and the file dialog are made of. Kept on purpose:
+# - HarfBuzz: without it Qt shapes text by itself, and Cyrillic letter pairs
+#   lose their kerning (a pixel, seen in the About window and the menus);
+# - accessibility, for screen readers;
+# - FreeType, without which Qt builds no offscreen platform, where the tests
+#   run;
+# - the file system watcher, without which the file dialog lists no files;
+# - direct2d, which Qt's Windows font database needs for DirectWrite (only
+#   the separate Direct2D platform plugin, direct2d1_1, goes);
+# - the tab bar, text edit, radio button and input dialog, and the main
+#   window's tool bar and menu bar: Qt 6.4's Windows style and widgets module
+#   do not build without them; draganddrop likewise.
 qt_options="-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
  -DQT_HOST_PATH=/usr -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo
  -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DFEATURE_static_runtime=ON -DFEATURE_optimize_size=ON
@@ -174,7 +187,7 @@ build_qt() {
         return
     fi
     echo "Static Qt $qt_version for Windows: building into $qt_prefix"
-    echo "(once per machine; about 20 minutes on 2 cores)"
+    echo "(once per machine; about 16 minutes of CPU time)"
     start=$(date +%s)
 
     # Debian's source package, fetched through a sources file of our own made

@@ -19,7 +19,9 @@ TITLE = "Ноктавель"
 MINUTES_MODE = "[komp]\r\nedit=1\r\ndatatime=0\r\ntray=1\r\n"
 # A countdown of 2 minutes with the reminder: the reminder window comes at once.
 REMINDER = "[komp]\r\nedit=1\r\ndatatime=0\r\n[time]\r\ncherez=2\r\n[zadacha]\r\ntimer=1\r\nnapominay=1\r\n"
-NOT_A_NUMBER = "[komp]\r\nedit=1\r\ndatatime=0\r\nt2=1\r\nform=1\r\n[time]\r\ncherez=пять\r\n"
+# The main window placed where the box comes up, so the picture shows which is in front.
+NOT_A_NUMBER = ("[komp]\r\nedit=1\r\ndatatime=0\r\nt2=1\r\nform=1\r\n[size]\r\nleft=330\r\ntop=250\r\n"
+                "[time]\r\ncherez=пять\r\n")
 STATUS = (20, 112)  # Label1 of the main window: its context menu
 MENU = ["Проверить обновления", "Отмена действия", "Обратная связь", "О программе", "Настройки", "Выход"]
 
