@@ -193,19 +193,18 @@ build_qt() {
     # Debian's source package, fetched through a sources file of our own made
     # from the machine's entry for bookworm main, so the machine's apt
     # configuration is never changed; its proxy and other settings
-    # (apt.conf.d) still apply.
+    # (apt.conf.d) still apply. Lists and caches of our own too, so no root is
+    # needed; apt checks the files against the signed index all the same.
     src=$cache/src
     apt_dir=$cache/apt
-    mkdir -p "$src" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    apt_source_entry >"$apt_dir/debian.sources" || exit 1
-    # Lists and caches of our own too, so no root is needed; apt checks the
-    # files against the signed index all the same.
-    set -- -o Dir::Etc::sourcelist="$apt_dir/debian.sources" -o Dir::Etc::sourceparts=/dev/null \
-        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
-    # As root, apt would hand the download to its own user, who cannot write here.
-    [ "$(id -u)" -eq 0 ] && set -- "$@" -o APT::Sandbox::User=root
     orig=$(ls "$src"/qt6-base_"$qt_version"+dfsg.orig.tar.xz 2>/dev/null || true)
     if [ -z "$orig" ]; then
+        mkdir -p "$src" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+        apt_source_entry >"$apt_dir/debian.sources" || exit 1
+        set -- -o Dir::Etc::sourcelist="$apt_dir/debian.sources" -o Dir::Etc::sourceparts=/dev/null \
+            -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+        # As root, apt would hand the download to its own user, who cannot write here.
+        [ "$(id -u)" -eq 0 ] && set -- "$@" -o APT::Sandbox::User=root
         echo "Downloading Debian's qt6-base source"
         apt-get "$@" -qq update
         (cd "$src" && apt-get "$@" -qq source --download-only "qt6-base=$qt_version+dfsg-10" \
