@@ -46,8 +46,8 @@ class ErrorBoxStories(winharness.WineTestCase):
             self.assertTrue(box_above(), f"the box went behind the main window: stacking "
                             f"{[hex(w) for w in stacking(s, window_manager)]}, box {box:#x}, main {main:#x}")
         self.assertIn(box, s.shown(BOX_TITLE))
-        # A click on the main window, which waits for the box, brings the box
-        # back in front of it.
+        # A click on the main window, which waits for the box: a window manager
+        # raises what is clicked, and the box must be in front again.
         s.click(main, 60, 100)
         time.sleep(1)
         s.wait_until(box_above, timeout=20, what="the box in front again after a click on the main window")
