@@ -14,6 +14,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(noktavel_flags INTERFACE -Wall -Wextra -Wpedantic)
 endif()
 
+# The Windows program is one static executable, Qt inside: built for size, in
+# sections of their own that the link drops when nothing reaches them (static
+# Qt is built the same way and asks the link for it too).
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(noktavel_flags INTERFACE $<$<CONFIG:Release>:-Os> -ffunction-sections -fdata-sections)
+    target_link_options(noktavel_flags INTERFACE -Wl,--gc-sections)
+endif()
+
 option(NOKTAVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(NOKTAVEL_SANITIZE)
     target_compile_options(noktavel_flags INTERFACE

@@ -6,3 +6,11 @@ if(NK_WINDRES)
                 ${NK_WINDRES} ${PROJECT_SOURCE_DIR}/resources/windows/noktavel.rc)
     set_tests_properties(windows_resources PROPERTIES LABELS windows)
 endif()
+# The Windows build fetches Qt's source from the archive of the machine's own
+# apt entry for bookworm main: fixture sources of both forms, read by apt.
+find_program(NK_APT_CONFIG apt-config)
+if(NK_APT_CONFIG)
+    add_test(NAME windows_apt_source
+        COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/test_apt_source.sh ${PROJECT_SOURCE_DIR})
+    set_tests_properties(windows_apt_source PROPERTIES LABELS windows)
+endif()

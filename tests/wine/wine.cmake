@@ -34,7 +34,7 @@ set_tests_properties(wine_prefix_template_cleanup PROPERTIES FIXTURES_CLEANUP wi
 # The update check needs the test build's maker host on 127.0.0.1, whose port
 # only one test may hold.
 string(REGEX MATCH "^127\\.0\\.0\\.1:([0-9]+)$" _nk_wine_maker "${NOKTAVEL_MAKER_HOST}")
-foreach(story power settings update tray)
+foreach(story power settings update tray errorbox)
     add_test(NAME wine_${story}
         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/test_${story}.py
                 $<TARGET_FILE:noktavel> $<TARGET_FILE:nk_wine_endsession_window>
