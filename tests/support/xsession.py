@@ -9,6 +9,7 @@ folder on sys.path themselves.
 
 import os
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -234,17 +235,26 @@ class XSession:
 
     def start_window_manager(self):
         """Starts openbox (it minimises, and its menus map like a desktop's) and
-        waits until it manages the display. Stopped with the session."""
-        self._spawn("openbox", ["openbox", "--sm-disable"], env=self._helper_env())
-        self.wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                        what="the window manager")
+        waits until its event loop runs. Stopped with the session."""
+        # Not _NET_SUPPORTING_WM_CHECK: openbox sets it early, and X events
+        # that reach it between then and its event loop can lie in its own
+        # queue unhandled until some later event comes, so a tray host's map
+        # request made then goes unanswered. --startup runs just before the loop.
+        ready = os.path.join(self.dir, "window-manager-ready")
+        self._spawn("openbox", ["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(ready)],
+                    env=self._helper_env())
+        self.wait_until(lambda: os.path.exists(ready), timeout=self.x_timeout, what="the window manager")
 
     def start_tray_host(self):
         """Starts trayer, an XEmbed tray, at the bottom right; returns its panel window."""
-        self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                               "--widthtype", "pixel", "--width", "100",
-                               "--heighttype", "pixel", "--height", "30"], env=self._helper_env())
-        return self.window("panel")
+        trayer = self._spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
+                                        "--widthtype", "pixel", "--width", "100",
+                                        "--heighttype", "pixel", "--height", "30"], env=self._helper_env())
+        try:
+            return self.window("panel")
+        except HarnessError as e:
+            state = "still running" if trayer.poll() is None else f"ended with {trayer.returncode}"
+            raise HarnessError(f"{e}; trayer {state}, see {os.path.join(self.dir, 'trayer.log')}") from None
 
 
 class SessionTestCaseMixin:
