@@ -96,43 +96,6 @@ def read_ini(folder):
 # A line of `xwininfo -tree` for a window of the program: size and absolute place.
 _ICON_LINE = re.compile(r'"noktavel": \("noktavel" "noktavel"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
 
-# Talks to the mock through dbus-python (a dependency of python3-dbusmock) in a
-# child process, so the harness itself needs only the standard library.
-_MOCK_CLIENT = r"""
-import json, sys
-import dbus
-address, name, path, iface, method, args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], json.loads(sys.argv[6])
-autostart = sys.argv[7] == "1"
-
-def plain(v):
-    if isinstance(v, dbus.Boolean):
-        return bool(v)
-    if isinstance(v, (dbus.String, dbus.ObjectPath, dbus.Signature)):
-        return str(v)
-    if isinstance(v, (int,)):
-        return int(v)
-    if isinstance(v, float):
-        return float(v)
-    if isinstance(v, (list, tuple)):
-        return [plain(x) for x in v]
-    if isinstance(v, dict):
-        return {str(k): plain(x) for k, x in v.items()}
-    return str(v)
-
-bus = dbus.bus.BusConnection(address)
-try:
-    if not autostart and not bus.name_has_owner(name):
-        print(json.dumps({"error": "org.freedesktop.DBus.Error.NameHasNoOwner", "message": name}))
-        sys.exit(0)
-    obj = bus.get_object(name, path, introspect=False)
-    result = getattr(obj, method)(*args, dbus_interface=iface)
-except dbus.exceptions.DBusException as e:
-    print(json.dumps({"error": e.get_dbus_name() or "", "message": e.get_dbus_message() or ""}))
-    sys.exit(0)
-print(json.dumps({"result": plain(result)}))
-"""
-
-
 def processes_of(path):
     """Pids whose executable is exactly path (the restarted program is no child of ours)."""
     pids = []
@@ -400,14 +363,12 @@ class Session(xsession.XSession):
     # --- the mock logind ----------------------------------------------------
 
     def _mock_client(self, name, path, iface, method, args, check=True, address=None, autostart=True):
-        r = subprocess.run(["/usr/bin/python3", "-c", _MOCK_CLIENT, address or self.system_bus, name, path,
-                            iface, method, json.dumps(args), "1" if autostart else "0"],
-                           capture_output=True, timeout=20, env=self._env())
-        if r.returncode != 0:
+        reply, err = xsession.dbus_call(address or self.system_bus, name, path, iface, method, args,
+                                        autostart=autostart, env=self._env())
+        if reply is None:
             if check:
-                raise HarnessError(f"{method} on the mock failed: {r.stderr.decode(errors='replace')}")
+                raise HarnessError(f"{method} on the mock failed: {err}")
             return {}
-        reply = json.loads(r.stdout.decode() or "{}")
         if check and "error" in reply:
             raise HarnessError(f"{method} on the mock failed: {reply}")
         return reply

@@ -48,67 +48,13 @@ SERVICES = {
     "portal-kde": "org.freedesktop.portal.Desktop",
 }
 
-# Talks to a bus through dbus-python (a dependency of python3-dbusmock) in a
-# child process, so that this module itself needs only the standard library.
-_CLIENT = r"""
-import json, sys
-import dbus
-address, name, path, iface, method, args = sys.argv[1:6] + [json.loads(sys.argv[6])]
-
-def plain(v):
-    if isinstance(v, dbus.Boolean):
-        return bool(v)
-    if isinstance(v, (dbus.String, dbus.ObjectPath, dbus.Signature)):
-        return str(v)
-    if isinstance(v, int):
-        return int(v)
-    if isinstance(v, float):
-        return float(v)
-    if isinstance(v, (list, tuple)):
-        return [plain(x) for x in v]
-    if isinstance(v, dict):
-        return {str(k): plain(x) for k, x in v.items()}
-    return str(v)
-
-# {"u": 4} is a uint32, {"a{sv}": {...}} a dictionary of variants; the rest
-# goes as dbus-python guesses.
-def typed(v):
-    if isinstance(v, dict) and len(v) == 1:
-        (kind, x), = v.items()
-        if kind == "u":
-            return dbus.UInt32(x)
-        if kind == "o":
-            return dbus.ObjectPath(x)
-        if kind == "a{sv}":
-            return dbus.Dictionary(x, signature="sv")
-    return v
-
-bus = dbus.bus.BusConnection(address)
-try:
-    args = [typed(a) for a in args]
-    obj = bus.get_object(name, path, introspect=False)
-    result = obj.get_dbus_method(method, iface)(*args, timeout=20)
-except dbus.exceptions.DBusException as e:
-    print(json.dumps({"error": e.get_dbus_name() or "", "message": e.get_dbus_message() or ""}))
-    sys.exit(0)
-print(json.dumps({"result": plain(result)}))
-"""
-
 
 def call(address, name, path, iface, method, *args):
     """Calls a method on the bus at address, as a client would: {"result": ...},
     {"error": name, "message": text}, or {} when the client itself failed.
     Arguments: {"u": 4} for a uint32, {"o": path}, {"a{sv}": {...}}."""
-    xsession.check_private_bus(address)
-    env = {k: v for k, v in os.environ.items() if not k.startswith("DBUS_")}
-    try:
-        r = subprocess.run(["/usr/bin/python3", "-c", _CLIENT, address, name, path, iface, method,
-                            json.dumps(list(args))], capture_output=True, timeout=30, env=env)
-    except subprocess.TimeoutExpired:
-        return {}
-    if r.returncode != 0:
-        return {}
-    return json.loads(r.stdout.decode() or "{}")
+    reply, _ = xsession.dbus_call(address, name, path, iface, method, args, autostart=True)
+    return reply or {}
 
 
 def bus_call(address, method, *args):

@@ -7,6 +7,7 @@ Standard library only; run with /usr/bin/python3. The importers put this
 folder on sys.path themselves.
 """
 
+import json
 import os
 import re
 import shlex
@@ -134,6 +135,77 @@ def check_private_bus(address):
     for real in _REAL_SYSTEM_BUS + _REAL_SESSION_BUS:
         if real in address:
             raise HarnessError(f"refusing to run: {address!r} is a real bus of this machine")
+
+
+# A D-Bus client in a child process through dbus-python (a dependency of
+# python3-dbusmock), so the harnesses themselves need only the standard library.
+# Arguments: {"u": 4} for a uint32, {"o": path}, {"a{sv}": {...}}; the rest goes
+# as dbus-python guesses.
+_DBUS_CLIENT = r"""
+import json, sys
+import dbus
+address, name, path, iface, method = sys.argv[1:6]
+args = json.loads(sys.argv[6])
+autostart = sys.argv[7] == "1"
+timeout = float(sys.argv[8])
+
+def plain(v):
+    if isinstance(v, dbus.Boolean):
+        return bool(v)
+    if isinstance(v, (dbus.String, dbus.ObjectPath, dbus.Signature)):
+        return str(v)
+    if isinstance(v, int):
+        return int(v)
+    if isinstance(v, float):
+        return float(v)
+    if isinstance(v, (list, tuple)):
+        return [plain(x) for x in v]
+    if isinstance(v, dict):
+        return {str(k): plain(x) for k, x in v.items()}
+    return str(v)
+
+def typed(v):
+    if isinstance(v, dict) and len(v) == 1:
+        (kind, x), = v.items()
+        if kind == "u":
+            return dbus.UInt32(x)
+        if kind == "o":
+            return dbus.ObjectPath(x)
+        if kind == "a{sv}":
+            return dbus.Dictionary(x, signature="sv")
+    return v
+
+bus = dbus.bus.BusConnection(address)
+try:
+    if not autostart and not bus.name_has_owner(name):
+        print(json.dumps({"error": "org.freedesktop.DBus.Error.NameHasNoOwner", "message": name}))
+        sys.exit(0)
+    obj = bus.get_object(name, path, introspect=False)
+    result = obj.get_dbus_method(method, iface)(*[typed(a) for a in args], timeout=timeout)
+except dbus.exceptions.DBusException as e:
+    print(json.dumps({"error": e.get_dbus_name() or "", "message": e.get_dbus_message() or ""}))
+    sys.exit(0)
+print(json.dumps({"result": plain(result)}))
+"""
+
+
+def dbus_call(address, name, path, iface, method, args, autostart=False, timeout=20, env=None):
+    """Calls a method on the private bus at address: (reply, stderr) with reply
+    {"result": ...} or {"error": name, "message": text}; (None, stderr) when
+    the client itself failed or took longer than timeout seconds (and a
+    little). Names with no owner answer NameHasNoOwner unless autostart."""
+    check_private_bus(address)
+    if env is None:
+        env = {k: v for k, v in os.environ.items() if not k.startswith("DBUS_")}
+    try:
+        r = subprocess.run(["/usr/bin/python3", "-c", _DBUS_CLIENT, address, name, path, iface, method,
+                            json.dumps(list(args)), "1" if autostart else "0", str(timeout)],
+                           capture_output=True, timeout=timeout + 10, env=env)
+    except subprocess.TimeoutExpired:
+        return None, "timed out"
+    if r.returncode != 0:
+        return None, r.stderr.decode(errors="replace")
+    return json.loads(r.stdout.decode() or "{}"), ""
 
 
 def start_bus(procs, folder, kind, services=None, env=None):
