@@ -18,12 +18,8 @@ import time
 import nkharness
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import mainwindow  # noqa: E402
 import realdesktop  # noqa: E402
-
-EDIT1 = (60, 18)
-BUTTON4 = (81, 78)
-STATUS = (20, 112)  # Label1: right click shows the window's context menu
-CANCEL_ITEM = 2     # "Отмена действия", second in the context menu
 
 INI = "[komp]\r\nedit=1\r\ndatatime=0\r\n[zadacha]\r\nproba=1\r\n"  # minutes, restart
 REASON = "Идёт отсчёт до перезагрузки"
@@ -105,17 +101,6 @@ class RealSleepHold(nkharness.NkTestCase):
         s.start_program(env={"XDG_CURRENT_DESKTOP": current})
         return s, (service, query, held, free)
 
-    def start_minutes(self, s, minutes):
-        w = s.window("Ноктавель")
-        s.click(w, *EDIT1)
-        s.type_text(minutes)
-        s.click(w, *BUTTON4)
-        return w
-
-    def cancel(self, s, w):
-        s.open_menu(w, *STATUS)
-        s.key(*(["Down"] * CANCEL_ITEM), "Return")
-
     def wait_for(self, s, query, expected, what):
         """Waits until query(s) == expected; on a time-out, says what the service said last."""
         last = []
@@ -132,22 +117,22 @@ class RealSleepHold(nkharness.NkTestCase):
         s, (service, query, held, free) = self.start_desktop(desktop, portal)
         w = s.window("Ноктавель")
         self.assertEqual(query(s), free)  # nothing before a countdown
-        self.start_minutes(s, "5")
+        mainwindow.start_minutes(s, "5")
         self.wait_for(s, query, held, f"{service} to hold the sleep off")
-        self.cancel(s, w)
+        mainwindow.cancel(s, w)
         self.wait_for(s, query, free, f"{service} to let go after the cancel")
         self.assertTrue(s.running())
 
     def check_held_again_after_a_restart(self, desktop):
         s, (service, query, held, free) = self.start_desktop(desktop)
-        w = self.start_minutes(s, "5")
+        w = mainwindow.start_minutes(s, "5")
         self.wait_for(s, query, held, f"{service} to hold the sleep off")
         realdesktop.stop_service(s, service)
         # The name stays away a moment: a program that asks at once finds nobody.
         time.sleep(2)
         realdesktop.start_service(s, service, DESKTOPS[desktop][0])
         self.wait_for(s, query, held, f"the restarted {service} to hold the sleep off again")
-        self.cancel(s, w)
+        mainwindow.cancel(s, w)
         self.wait_for(s, query, free, f"the restarted {service} to let go after the cancel")
         self.assertTrue(s.running())
 

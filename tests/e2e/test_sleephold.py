@@ -3,14 +3,14 @@ it counts down, and lets go when the countdown is cancelled or acts; a cancel
 while the release is still unanswered withdraws the power request. logind is
 the mock on a private bus, the desktop's services mocks on a private session bus."""
 
+import os
+import sys
 import time
 
 import nkharness
 
-EDIT1 = (60, 18)
-BUTTON4 = (81, 78)
-STATUS = (20, 112)  # Label1: right click shows the window's context menu
-CANCEL_ITEM = 2     # "Отмена действия", second in the context menu
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import mainwindow  # noqa: E402
 
 IDLE_LOCK = ["idle", "Ноктавель", "Идёт отсчёт до {}", "block"]
 
@@ -36,22 +36,14 @@ class SleepHold(nkharness.NkTestCase):
         reply = s.logind_call("ListInhibitors")
         return [list(lock[:4]) for lock in reply.get("result", [])]
 
-    def start_minutes(self, s, minutes):
-        w = s.window("Ноктавель")
-        s.click(w, *EDIT1)
-        s.type_text(minutes)
-        s.click(w, *BUTTON4)
-        return w
-
     def test_held_while_counting_and_let_go_at_a_cancel(self):
         s = self.start(ini="[komp]\r\nedit=1\r\ndatatime=0\r\n[zadacha]\r\nproba=1\r\n")
         time.sleep(1)
         self.assertEqual(self.locks(s), [])  # nothing before a countdown
-        w = self.start_minutes(s, "5")
+        w = mainwindow.start_minutes(s, "5")
         lock = [IDLE_LOCK[0], IDLE_LOCK[1], IDLE_LOCK[2].format("перезагрузки"), IDLE_LOCK[3]]
         s.wait_until(lambda: self.locks(s) == [lock], timeout=10, what="the idle lock")
-        s.open_menu(w, *STATUS)
-        s.key(*(["Down"] * CANCEL_ITEM), "Return")
+        mainwindow.cancel(s, w)
         s.wait_until(lambda: self.locks(s) == [], timeout=10, what="the idle lock to go")
         self.assertEqual(s.logind_calls("Inhibit"), [lock])
         # No power request; the questions are this test's own.
@@ -60,7 +52,7 @@ class SleepHold(nkharness.NkTestCase):
 
     def test_let_go_when_the_countdown_acts(self):
         s = self.start(ini="[komp]\r\nedit=1\r\ndatatime=0\r\n[zadacha]\r\nproba=2\r\n")
-        self.start_minutes(s, "0")
+        mainwindow.start_minutes(s, "0")
         s.wait_until(lambda: s.logind_calls("Suspend"), timeout=10, what="the sleep request")
         lock = [IDLE_LOCK[0], IDLE_LOCK[1], IDLE_LOCK[2].format("спящего режима"), IDLE_LOCK[3]]
         self.assertEqual(s.logind_calls("Inhibit"), [lock])
@@ -85,17 +77,16 @@ class SleepHold(nkharness.NkTestCase):
         def holds():
             return [c for c in s.session_calls("power_management") if c[0] == "Inhibit"]
 
-        w = self.start_minutes(s, "0")
+        w = mainwindow.start_minutes(s, "0")
         s.wait_until(released, timeout=15, what="the release of the hold")
         # The request waits for the release's answer, which does not come.
         self.assertEqual(s.logind_calls(), [])
-        s.open_menu(w, *STATUS)
-        s.key(*(["Down"] * CANCEL_ITEM), "Return")
+        mainwindow.cancel(s, w)
         if restart:
-            s.click(w, *EDIT1)
+            s.click(w, *mainwindow.EDIT1)
             s.key("ctrl+a")
             s.type_text("5")
-            s.click(w, *BUTTON4)
+            s.click(w, *mainwindow.BUTTON4)
             s.wait_until(lambda: len(holds()) == 2, timeout=10, what="the new countdown's hold")
         time.sleep(RELEASE_GIVES_UP_S + MARGIN_S)
         requests = {"logind": s.logind_calls()}

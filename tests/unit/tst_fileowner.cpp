@@ -7,6 +7,7 @@
 // child process of this test: as root, or as nobody (dropped with setpriv)
 // with the group users besides its own.
 
+#include "childtest.h"
 #include "engine/apperror.h"
 #include "platform/filecopy.h"
 #include "settings/profile.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +26,9 @@
 #include <unistd.h>
 
 namespace {
+
+using childtest::readAll;
+using childtest::writeFile;
 
 // The child: "ini <path>" saves one new key; "copy <source> <target>" is
 // «Изменить сигнал». It prints what it would show the user and exits 1 on a
@@ -41,18 +44,6 @@ int childMain(const QStringList &args)
         return 1;
     }
     return 0;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 QByteArray local(const QString &path)
@@ -86,27 +77,13 @@ class TestFileOwner : public QObject
 
     QString folder() const { return m_dir.filePath(QStringLiteral("program")); }
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString output;
-    };
+    using Run = childtest::Run;
 
-    Run runChild(bool asNobody, const QStringList &args) const
+    static Run runChild(bool asNobody, const QStringList &args)
     {
-        const QString self = QCoreApplication::applicationFilePath();
-        QStringList command { self };
-        if (asNobody)
-            command = QStringList { QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                QStringLiteral("--regid=nogroup"), QStringLiteral("--groups=users"), self };
-        QProcess p;
-        p.setProgram(command.first());
-        p.setArguments(command.mid(1) + QStringList { QStringLiteral("--child") } + args);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start();
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-            return {};
-        return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()) };
+        return childtest::runChild(asNobody ? childtest::asNobody(QStringLiteral("--groups=users"))
+                                            : QStringList { QCoreApplication::applicationFilePath() },
+            args);
     }
 
 private Q_SLOTS:
@@ -225,15 +202,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], "--child") == 0) {
-        QStringList args;
-        for (int i = 2; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
-        return childMain(args);
-    }
-    QCoreApplication app(argc, argv);
-    TestFileOwner test;
-    return QTest::qExec(&test, argc, argv);
+    return childtest::testOrChildMain<TestFileOwner>(argc, argv, childMain);
 }
 
 #include "tst_fileowner.moc"

@@ -7,6 +7,7 @@
 // mounted outside it. The child reports what it saw through files in this
 // test's temporary folder, which it shares.
 
+#include "childtest.h"
 #include "engine/apperror.h"
 #include "platform/filecopy.h"
 #include "platform/timefmt.h"
@@ -32,6 +33,9 @@
 
 namespace {
 
+using childtest::readAll;
+using childtest::writeFile;
+
 constexpr qint64 page = 4096;
 constexpr qint64 diskSize = 1024 * 1024;
 // The child's exit code when the full disk cannot be made here.
@@ -56,18 +60,6 @@ QByteArray signalBytes(char fill, qsizetype size)
     for (qsizetype i = 0; i < size; i += 97)
         bytes[i] = char(i / 97);
     return bytes;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 qint64 freeBytes(const QString &path)
@@ -200,7 +192,7 @@ class TestFullDisk : public QObject
         p.setProgram(QStringLiteral("unshare"));
         p.setArguments(
             QStringList { QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                QCoreApplication::applicationFilePath(), QStringLiteral("--child") }
+                QCoreApplication::applicationFilePath(), QLatin1String(childtest::childFlag) }
             + args);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start();
@@ -297,15 +289,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], "--child") == 0) {
-        QStringList args;
-        for (int i = 2; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
-        return childMain(args);
-    }
-    QCoreApplication app(argc, argv);
-    TestFullDisk test;
-    return QTest::qExec(&test, argc, argv);
+    return childtest::testOrChildMain<TestFullDisk>(argc, argv, childMain);
 }
 
 #include "tst_fulldisk.moc"

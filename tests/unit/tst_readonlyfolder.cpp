@@ -6,6 +6,7 @@
 // the folder. Run as root (as in CI), the child drops to nobody with setpriv,
 // since root writes any folder.
 
+#include "childtest.h"
 #include "engine/apperror.h"
 #include "platform/filecopy.h"
 #include "platform/timefmt.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,14 +27,17 @@
 
 namespace {
 
+using childtest::readAll;
+
 // The child: "ini <path>" makes the save's kinds of write (a changed key, a
 // new key, a deleted key); "copy <source> <target>" the signal's copy. It
 // prints what it would show the user and exits 1 on a failure.
 // "limited refused|killed ..." does the same with no file allowed to grow
 // beyond the target's present length: a write beyond it fails as on a full
 // disk, or the process is killed at that write (SIGXFSZ).
-int childMain(QStringList args)
+int childMain(const QStringList &given)
 {
+    QStringList args = given;
     if (args.value(0) == QLatin1String("whoami")) {
         std::printf("%d\n", int(::geteuid()));
         return 0;
@@ -68,12 +71,6 @@ int childMain(QStringList args)
     return 0;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 ino_t inodeOf(const QString &path)
 {
     struct stat st
@@ -96,36 +93,21 @@ class TestReadOnlyFolder : public QObject
 
     QString folder() const { return m_dir.filePath(QStringLiteral("program")); }
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString output;
-        bool crashed = false;
-    };
+    using Run = childtest::Run;
 
     // wrapper: a command the child runs under, such as strace.
     Run runChild(const QStringList &args, const QStringList &wrapper = {}) const
     {
-        const QStringList command = wrapper + m_asUser + QStringList { QStringLiteral("--child") } + args;
-        QProcess p;
-        p.setProgram(command.first());
-        p.setArguments(command.mid(1));
+        QProcessEnvironment env;
         if (!wrapper.isEmpty()) {
             // LeakSanitizer cannot run under ptrace: a sanitizer build's child
             // would fail at its exit.
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env = QProcessEnvironment::systemEnvironment();
             const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
             env.insert(QStringLiteral("ASAN_OPTIONS"),
                 asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
-            p.setProcessEnvironment(env);
         }
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start();
-        if (!p.waitForFinished(30000))
-            return {};
-        if (p.exitStatus() != QProcess::NormalExit)
-            return { -1, QString::fromUtf8(p.readAllStandardOutput()), true };
-        return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()) };
+        return childtest::runChild(wrapper + m_asUser, args, env);
     }
 
     // The program folder with fass.ini and ba.mp3 as given; modes are octal.
@@ -164,13 +146,11 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         // The child, run as another user, must reach the folder.
         QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
-        const QString self = QCoreApplication::applicationFilePath();
         if (::geteuid() != 0) {
-            m_asUser = QStringList { self };
+            m_asUser = QStringList { QCoreApplication::applicationFilePath() };
             return;
         }
-        m_asUser = QStringList { QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-            QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"), self };
+        m_asUser = childtest::asNobody(QStringLiteral("--clear-groups"));
         const Run who = runChild({ QStringLiteral("whoami") });
         if (who.exitCode != 0 || who.output.trimmed() == QLatin1String("0"))
             QSKIP("Running as root, and setpriv cannot drop to the user nobody here (or nobody cannot run this "
@@ -418,15 +398,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], "--child") == 0) {
-        QStringList args;
-        for (int i = 2; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
-        return childMain(args);
-    }
-    QCoreApplication app(argc, argv);
-    TestReadOnlyFolder test;
-    return QTest::qExec(&test, argc, argv);
+    return childtest::testOrChildMain<TestReadOnlyFolder>(argc, argv, childMain);
 }
 
 #include "tst_readonlyfolder.moc"
