@@ -15,10 +15,10 @@ from datetime import datetime, timedelta
 
 import nkharness
 
-# Client points of the main window's controls (96 dpi layout).
-EDIT1 = (60, 18)
-BUTTON4 = (81, 78)
-STATUS = (20, 112)            # Label1: right click shows the window's context menu
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import mainwindow  # noqa: E402
+from mainwindow import BUTTON4, STATUS  # noqa: E402
+
 # The context menu, top to bottom.
 MENU = ["Проверить обновления", "Отмена действия", "Обратная связь", "О программе", "Настройки", "Выход"]
 # The settings window's check boxes and its restart button.
@@ -38,10 +38,7 @@ class Acceptance(nkharness.NkTestCase):
         s.key(*(["Down"] * (MENU.index(item) + 1)), "Return")
 
     def start_minutes(self, s, minutes):
-        w = s.window("Ноктавель")
-        s.click(w, *EDIT1)
-        s.type_text(minutes)
-        s.click(w, *BUTTON4)
+        mainwindow.start_minutes(s, minutes)
         return time.monotonic()
 
     def test_first_start_without_a_settings_file_then_exit_writes_the_defaults(self):
