@@ -117,8 +117,8 @@ OldFile oldFile(const QString &path)
     return old;
 }
 
-// The new file gets the old one's owner and group, and with them its very
-// mode, where the process may set them (root; a user for a file of its own
+// The new file gets the old one's owner and group, and with them its
+// permission bits, where the process may set them (root; a user for a file of its own
 // and one of its groups): a save by root must not leave the user a file the
 // user can no longer write, or even read. Anyone else keeps at least the old
 // group when it is one of theirs, and the mode as QSaveFile copied it, which

@@ -16,8 +16,8 @@
 // after a failure the old bytes and length are written back. Only a crash in
 // the middle of that can leave target cut or mixed.
 //
-// On Unix the new file keeps the old one's owner, group and mode where the
-// process may set them (root), so that a save as root leaves the user's file
+// On Unix the new file keeps the old one's owner, group and permission bits
+// (not its set-id bits) where the process may set them (root), so that a save as root leaves the user's file
 // the user's; otherwise it is the writer's, as any new file, in the old group
 // when that is one of the writer's. Through a symbolic link, the file linked
 // to is replaced (and its owner kept) and the link stays.
@@ -28,7 +28,7 @@
 // Both return false on any failure.
 
 // Replaces target's bytes with bytes. ownerFrom: the file whose owner, group
-// and mode a new target takes (the old target moved aside); by default the
+// and permission bits a new target takes (the old target moved aside); by default the
 // target itself.
 bool writeFileReplacing(const QString &target, const QByteArray &bytes, const QString &ownerFrom = QString());
 // Copies source over target. Copying a file onto itself keeps it whole.

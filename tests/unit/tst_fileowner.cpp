@@ -130,6 +130,9 @@ private Q_SLOTS:
             << copy << false << false << nobody << nogroup << 0640 << nobody << nogroup << 0640;
         QTest::newRow("settings saved by root over a file its owner may only read: still read-only")
             << ini << false << false << nobody << nogroup << 0444 << nobody << nogroup << 0444;
+        // A write by anyone but the owner clears them: root's copy must not bring them back.
+        QTest::newRow("signal copied by root over nobody's set-id file: nobody's, without the set-id bits")
+            << copy << false << false << nobody << nogroup << 06755 << nobody << nogroup << 0755;
         QTest::newRow("settings through a link, by root: the file linked to stays nobody's")
             << ini << false << true << nobody << nogroup << 0640 << nobody << nogroup << 0640;
         QTest::newRow("too large settings set aside by root: the new file is nobody's")
