@@ -1,6 +1,6 @@
-#include "engine/strtoint.h"
+#include "base/strtoint.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "platform/timefmt.h"
+#include "base/timefmt.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/timer.h"
+#include "base/timer.h"
 
 Timer::Timer(QObject *parent, int intervalMs)
     : QObject(parent)

@@ -1,11 +1,11 @@
 #include "engine/countdown.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
+#include "base/clock.h"
+#include "base/strtoint.h"
+#include "base/timefmt.h"
 #include "engine/power.h"
 #include "engine/sleepguard.h"
-#include "engine/strtoint.h"
-#include "platform/clock.h"
-#include "platform/timefmt.h"
 
 #include <limits>
 

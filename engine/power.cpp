@@ -1,7 +1,5 @@
 #include "engine/power.h"
 
-#include "platform/power.h"
-
 void performPowerAction(PowerRequests &power, int actionIndex)
 {
     switch (actionIndex) {

@@ -1,6 +1,16 @@
 #pragma once
 
-class PowerRequests;
+// Requests to the operating system's power manager: the interface the tick
+// calls, implemented by platform/power/. Each returns at once; a refused
+// shut-down or restart prints the line "Ошибка" on standard output.
+class PowerRequests
+{
+public:
+    virtual ~PowerRequests() = default;
+    virtual void powerOff() = 0;
+    virtual void reboot() = 0;
+    virtual void suspend() = 0;
+};
 
 // The action index of ComboBox1: 0 shut down, 1 restart, 2 sleep; any other
 // index (-1: nothing selected) requests nothing.

@@ -1,6 +1,6 @@
 #include "platform/modules.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <QFile>
 

@@ -1,7 +1,8 @@
+// Only for platform/system_linux.cpp and its tests.
 #pragma once
 
-#include "platform/http.h"
-#include "platform/sound.h"
+#include "platform/http/http.h"
+#include "platform/sound/sound.h"
 
 #include <QLibrary>
 

@@ -1,14 +1,13 @@
 #include "platform/platform.h"
 
-#include "platform/autostart.h"
-#include "platform/clock.h"
-#include "platform/http.h"
-#include "platform/launcher.h"
-#include "platform/links.h"
-#include "platform/messages.h"
-#include "platform/power.h"
-#include "platform/sound.h"
-#include "platform/timefmt.h"
+#include "base/clock.h"
+#include "base/timefmt.h"
+#include "engine/power.h"
+#include "platform/autostart/autostart.h"
+#include "platform/http/http.h"
+#include "platform/messages/messages.h"
+#include "platform/shell/shell.h"
+#include "platform/sound/sound.h"
 
 #include <QFileInfo>
 

@@ -1,14 +1,13 @@
 #include "platform/system.h"
 
-#include "platform/autostart_linux.h"
-#include "platform/clock.h"
-#include "platform/links_qt.h"
-#include "platform/launcher_qt.h"
-#include "platform/messages_qt.h"
+#include "base/clock.h"
+#include "base/timefmt.h"
+#include "platform/autostart/autostart_linux.h"
+#include "platform/messages/messages_qt.h"
 #include "platform/modules.h"
 #include "platform/platform.h"
-#include "platform/power_desktop_linux.h"
-#include "platform/timefmt.h"
+#include "platform/power/power_desktop_linux.h"
+#include "platform/shell/shell_qt.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

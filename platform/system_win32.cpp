@@ -1,13 +1,13 @@
-#include "platform/autostart_win32.h"
-#include "platform/clock.h"
-#include "platform/http_win32.h"
-#include "platform/messages_qt.h"
+#include "base/clock.h"
+#include "base/timefmt.h"
+#include "platform/autostart/autostart_win32.h"
+#include "platform/http/http_win32.h"
+#include "platform/messages/messages_qt.h"
 #include "platform/platform.h"
-#include "platform/power_win32.h"
-#include "platform/shell_win32.h"
-#include "platform/sound_win32.h"
+#include "platform/power/power_win32.h"
+#include "platform/shell/shell_win32.h"
+#include "platform/sound/sound_win32.h"
 #include "platform/system.h"
-#include "platform/timefmt.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// Only for app/ and its tests.
 #pragma once
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "settings/inifile.h"
 
-#include "engine/strtoint.h"
-#include "platform/timefmt.h"
+#include "base/strtoint.h"
+#include "base/timefmt.h"
 #include "settings/profile.h"
 
 TIniFile::TIniFile(QString fileName, const TimeFormat &timeFormat)

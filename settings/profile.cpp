@@ -1,8 +1,8 @@
 #include "settings/profile.h"
 
-#include "engine/apperror.h"
-#include "platform/cp1251.h"
-#include "platform/filecopy.h"
+#include "base/apperror.h"
+#include "base/cp1251.h"
+#include "base/filecopy.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "ui/handler.h"
 
 #include "app/globals.h"
-#include "engine/apperror.h"
-#include "platform/messages.h"
+#include "base/apperror.h"
+#include "platform/messages/messages.h"
 #include "platform/platform.h"
 
 void reportError(const std::exception &error)

@@ -1,6 +1,6 @@
 #include "ui/style.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <QApplication>
 #include <QDirIterator>

@@ -1,10 +1,10 @@
 #include "ui/unit1.h"
 
 #include "app/globals.h"
+#include "base/timefmt.h"
+#include "base/timer.h"
 #include "engine/sleepguard.h"
 #include "platform/platform.h"
-#include "platform/timefmt.h"
-#include "platform/timer.h"
 #include "settings/inifile.h"
 #include "ui/accessibility.h"
 #include "ui/clicks.h"

@@ -1,10 +1,10 @@
 #include "ui/unit2.h"
 
 #include "app/globals.h"
-#include "platform/autostart.h"
-#include "platform/filecopy.h"
-#include "platform/launcher.h"
+#include "base/filecopy.h"
+#include "platform/autostart/autostart.h"
 #include "platform/platform.h"
+#include "platform/shell/shell.h"
 #include "settings/inifile.h"
 #include "ui/handler.h"
 #include "ui/unit1.h"

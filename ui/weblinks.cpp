@@ -1,10 +1,10 @@
 #include "ui/weblinks.h"
 
 #include "app/globals.h"
-#include "platform/http.h"
-#include "platform/links.h"
-#include "platform/messages.h"
+#include "platform/http/http.h"
+#include "platform/messages/messages.h"
 #include "platform/platform.h"
+#include "platform/shell/shell.h"
 
 #include <exception>
 #include <siteconfig.h>

@@ -1,6 +1,6 @@
-#include "platform/autostart_linux.h"
+#include "platform/autostart/autostart_linux.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <QDir>
 #include <QFile>

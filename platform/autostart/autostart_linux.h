@@ -1,6 +1,7 @@
+// Only for platform/system_linux.cpp and its tests; the windows include platform/autostart/autostart.h.
 #pragma once
 
-#include "platform/autostart.h"
+#include "platform/autostart/autostart.h"
 
 // Start at login through the XDG autostart entry
 // $XDG_CONFIG_HOME/autostart/noktavel.desktop (~/.config/autostart by default).

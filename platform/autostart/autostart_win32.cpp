@@ -1,6 +1,6 @@
-#include "platform/autostart_win32.h"
+#include "platform/autostart/autostart_win32.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <windows.h>
 

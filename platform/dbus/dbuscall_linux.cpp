@@ -1,4 +1,4 @@
-#include "platform/dbuscall_linux.h"
+#include "platform/dbus/dbuscall_linux.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QObject>

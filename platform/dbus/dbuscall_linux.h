@@ -1,3 +1,4 @@
+// Only for the Linux adapters of platform/ and their tests.
 #pragma once
 
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
-#include "platform/http_curl.h"
+#include "platform/http/http_curl.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <curl/curl.h>
 #include <memory>

@@ -1,7 +1,8 @@
+// Only for the HTTP module and its tests; the windows include platform/http/http.h.
 #pragma once
 
-#include "platform/http.h"
-#include "platform/http_request.h"
+#include "platform/http/http.h"
+#include "platform/http/http_request.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "platform/http_request.h"
+#include "platform/http/http_request.h"
 
-#include "engine/apperror.h"
-#include "platform/cp1251.h"
+#include "base/apperror.h"
+#include "base/cp1251.h"
 
 #include <QStringDecoder>
 

@@ -1,3 +1,4 @@
+// Only for platform/http/ and its tests.
 #pragma once
 
 // What every HTTP client of the update check shares, whatever carries the

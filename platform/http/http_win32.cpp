@@ -1,6 +1,6 @@
-#include "platform/http_win32.h"
+#include "platform/http/http_win32.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <QDeadlineTimer>
 

@@ -1,7 +1,8 @@
+// Only for platform/system_win32.cpp and its tests; the windows include platform/http/http.h.
 #pragma once
 
-#include "platform/http.h"
-#include "platform/http_request.h"
+#include "platform/http/http.h"
+#include "platform/http/http_request.h"
 
 // HttpClient over Winsock: a plain HTTP/1.1 GET with no proxy, whatever the
 // system's settings say, sending exactly the bytes of httpRequestHead(). It

@@ -1,4 +1,4 @@
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 
 #include <QFileInfo>
 

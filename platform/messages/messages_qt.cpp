@@ -1,4 +1,4 @@
-#include "platform/messages_qt.h"
+#include "platform/messages/messages_qt.h"
 
 #include <QApplication>
 #include <QEvent>

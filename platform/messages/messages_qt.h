@@ -1,6 +1,7 @@
+// Only for platform/system_*.cpp; the windows include platform/messages/messages.h.
 #pragma once
 
-#include "platform/messages.h"
+#include "platform/messages/messages.h"
 
 class QtMessageBoxes final : public MessageBoxes
 {

@@ -1,6 +1,6 @@
-#include "platform/notification_linux.h"
+#include "platform/power/notification_linux.h"
 
-#include "platform/power_balloon.h"
+#include "platform/power/power_balloon.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,3 +1,4 @@
+// Only for platform/power/; a refusal reaches the user through it.
 #pragma once
 
 #include <QString>
@@ -10,7 +11,7 @@ class QObject;
 // Shows one desktop notification through org.freedesktop.Notifications on the
 // session bus, without waiting for it. Where the service answers with an
 // error (there is none, it could not start, it left without answering) or
-// there is no session bus, platform/power_balloon.h shows the text instead; a
+// there is no session bus, platform/power/power_balloon.h shows the text instead; a
 // service that answers late is waited for, so the user never gets both.
 // `context` owns the pending call.
 void notifyDesktop(const QDBusConnection &session, const QString &title, const QString &body, QObject *context);

@@ -1,4 +1,4 @@
-#include "platform/power_balloon.h"
+#include "platform/power/power_balloon.h"
 
 namespace {
 

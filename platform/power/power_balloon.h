@@ -1,3 +1,4 @@
+// Only for platform/power/, app/ (which wires the balloon to the tray icon) and the tests.
 #pragma once
 
 #include <QString>

@@ -1,8 +1,8 @@
-#include "platform/power_desktop_linux.h"
+#include "platform/power/power_desktop_linux.h"
 
-#include "platform/dbuscall_linux.h"
-#include "platform/notification_linux.h"
-#include "platform/power_route_linux.h"
+#include "platform/dbus/dbuscall_linux.h"
+#include "platform/power/notification_linux.h"
+#include "platform/power/power_route_linux.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

@@ -1,6 +1,7 @@
+// Only for platform/system_linux.cpp and its tests; the engine calls PowerRequests (engine/power.h).
 #pragma once
 
-#include "platform/power.h"
+#include "engine/power.h"
 
 #include <QDBusConnection>
 #include <QObject>

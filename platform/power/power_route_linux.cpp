@@ -1,6 +1,6 @@
-#include "platform/power_route_linux.h"
+#include "platform/power/power_route_linux.h"
 
-#include "platform/dbuscall_linux.h"
+#include "platform/dbus/dbuscall_linux.h"
 
 #include <QSet>
 #include <QXmlStreamReader>

@@ -1,3 +1,4 @@
+// Only for platform/power/ and its tests.
 #pragma once
 
 #include <QList>

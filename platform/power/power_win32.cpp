@@ -1,4 +1,4 @@
-#include "platform/power_win32.h"
+#include "platform/power/power_win32.h"
 
 // Qt-free: these are thin adapters from the table's portable types to the
 // Win32 ones, so the calls read as the API makes them. <shellapi.h> needs

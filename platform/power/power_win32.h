@@ -1,6 +1,7 @@
+// Only for platform/system_win32.cpp; the engine calls PowerRequests (engine/power.h).
 #pragma once
 
-#include "engine/rebootsystem.h"
+#include "platform/power/rebootsystem.h"
 
 // The table of the real Win32 functions behind RebootSystem and the sleep command.
 const win32::Functions &systemWin32Functions();

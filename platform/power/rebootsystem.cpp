@@ -1,4 +1,4 @@
-#include "engine/rebootsystem.h"
+#include "platform/power/rebootsystem.h"
 
 #include <ostream>
 

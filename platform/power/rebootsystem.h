@@ -1,10 +1,11 @@
+// Only for platform/power/ and its tests.
 #pragma once
 
 // The Windows power requests, written over a table of the Win32 functions they
 // use, so that the exact calls can be checked on any system. Plain C++ with no
 // Windows or Qt header: the Windows side binds the table to the real API.
 
-#include "platform/power.h"
+#include "engine/power.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -1,4 +1,4 @@
-#include "platform/shell_win32.h"
+#include "platform/shell/shell_win32.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
+// Only for platform/system_win32.cpp; the windows include platform/shell/shell.h.
 #pragma once
 
-#include "platform/launcher.h"
-#include "platform/links.h"
+#include "platform/shell/shell.h"
 
 // Links go to the user's default browser through the shell: ShellExecuteW
 // with no owner window, the verb "open", the address, and SW_SHOW.

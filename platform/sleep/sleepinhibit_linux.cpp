@@ -1,7 +1,7 @@
-#include "platform/sleepinhibit_linux.h"
+#include "platform/sleep/sleepinhibit_linux.h"
 
-#include "platform/dbuscall_linux.h"
-#include "platform/sleepinhibit.h"
+#include "platform/dbus/dbuscall_linux.h"
+#include "platform/sleep/sleepinhibit.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

@@ -1,3 +1,4 @@
+// Only for platform/sleep/ and its tests; app/ includes platform/sleep/sleepinhibit.h.
 #pragma once
 
 #include "engine/sleepguard.h"

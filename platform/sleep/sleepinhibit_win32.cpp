@@ -1,5 +1,5 @@
 #include "engine/sleepguard.h"
-#include "platform/sleepinhibit.h"
+#include "platform/sleep/sleepinhibit.h"
 
 #include <windows.h>
 

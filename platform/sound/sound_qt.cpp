@@ -1,6 +1,6 @@
-#include "platform/sound_qt.h"
+#include "platform/sound/sound_qt.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
+// Only for the sound module and its tests; the windows include platform/sound/sound.h.
 #pragma once
 
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "platform/sound_win32.h"
+#include "platform/sound/sound_win32.h"
 
-#include "engine/apperror.h"
+#include "base/apperror.h"
 
 #include <QDir>
 

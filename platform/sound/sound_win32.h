@@ -1,6 +1,7 @@
+// Only for platform/system_win32.cpp and its tests; the windows include platform/sound/sound.h.
 #pragma once
 
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 // The reminder's player over the media control interface (winmm), as the
 // written program's media player drives it: the system picks the device from

@@ -1,4 +1,4 @@
-#include "engine/strtoint.h"
+#include "base/strtoint.h"
 
 #include <QTest>
 

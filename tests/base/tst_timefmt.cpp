@@ -1,6 +1,6 @@
-#include "platform/messages.h"
-#include "platform/timefmt.h"
-#include "platform/timer.h"
+#include "base/timefmt.h"
+#include "base/timer.h"
+#include "platform/messages/messages.h"
 
 #include <QTest>
 

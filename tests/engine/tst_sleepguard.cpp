@@ -1,6 +1,6 @@
+#include "base/timefmt.h"
 #include "engine/countdown.h"
 #include "engine/sleepguard.h"
-#include "platform/timefmt.h"
 #include "testsupport.h"
 
 #include <QStringList>

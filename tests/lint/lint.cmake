@@ -6,7 +6,11 @@ if(NK_CPPCHECK)
                 --enable=warning,performance,portability
                 --inline-suppr --suppress=missingIncludeSystem
                 -I ${PROJECT_SOURCE_DIR}
-                ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/engine ${PROJECT_SOURCE_DIR}/settings
+                ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/base ${PROJECT_SOURCE_DIR}/engine ${PROJECT_SOURCE_DIR}/settings
                 ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/ui)
     set_tests_properties(cppcheck PROPERTIES LABELS lint)
 endif()
+
+# The floors: no include runs up a floor, and the windows include no adapter.
+add_test(NAME lint_floors COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/floors.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(lint_floors PROPERTIES LABELS lint)

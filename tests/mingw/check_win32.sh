@@ -2,7 +2,7 @@
 # Compiles the Windows-only sources with the MinGW-w64 cross compiler of the
 # Windows build (posix threads), syntax only, inside the Linux suite: every
 # *_win32.cpp in the source tree (found at run time, so a new file is checked
-# without touching this test) and engine/rebootsystem.cpp, where any warning
+# without touching this test) and platform/power/rebootsystem.cpp, where any warning
 # fails. scripts/build-windows.sh builds and links them for real, against a
 # static Qt for Windows, later in the test command.
 #
@@ -45,7 +45,7 @@ IFS=$old_ifs
 files=$(find "$root" \( -name .git -o -name 'build*' -o -path "$build" \) -prune -o \
     -type f -name '*_win32.cpp' -print | sort)
 files="$files
-$root/engine/rebootsystem.cpp"
+$root/platform/power/rebootsystem.cpp"
 
 status=0
 count=0

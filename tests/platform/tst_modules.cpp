@@ -1,7 +1,7 @@
 // The program's lazily loaded sound and HTTP modules: nothing is loaded before
 // the first use, the player is closed until then, and a missing module is an
 // error like any other, not a crash.
-#include "engine/apperror.h"
+#include "base/apperror.h"
 #include "platform/modules.h"
 
 #include <QFile>

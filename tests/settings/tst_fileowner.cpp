@@ -7,9 +7,9 @@
 // child process of this test: as root, or as nobody (dropped with setpriv)
 // with the group users besides its own.
 
+#include "base/apperror.h"
+#include "base/filecopy.h"
 #include "childtest.h"
-#include "engine/apperror.h"
-#include "platform/filecopy.h"
 #include "settings/profile.h"
 
 #include <QCoreApplication>

@@ -7,10 +7,10 @@
 // mounted outside it. The child reports what it saw through files in this
 // test's temporary folder, which it shares.
 
+#include "base/apperror.h"
+#include "base/filecopy.h"
+#include "base/timefmt.h"
 #include "childtest.h"
-#include "engine/apperror.h"
-#include "platform/filecopy.h"
-#include "platform/timefmt.h"
 #include "settings/inifile.h"
 
 #include <QCoreApplication>

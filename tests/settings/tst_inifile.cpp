@@ -1,5 +1,5 @@
-#include "engine/apperror.h"
-#include "platform/timefmt.h"
+#include "base/apperror.h"
+#include "base/timefmt.h"
 #include "settings/inifile.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "engine/apperror.h"
+#include "base/apperror.h"
+#include "base/timefmt.h"
 #include "engine/countdown.h"
-#include "platform/timefmt.h"
 #include "settings/inifile.h"
 #include "settings/persistence.h"
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "engine/apperror.h"
+#include "base/apperror.h"
 #include "settings/profile.h"
 
 #include <QDir>

@@ -6,10 +6,10 @@
 // the folder. Run as root (as in CI), the child drops to nobody with setpriv,
 // since root writes any folder.
 
+#include "base/apperror.h"
+#include "base/filecopy.h"
+#include "base/timefmt.h"
 #include "childtest.h"
-#include "engine/apperror.h"
-#include "platform/filecopy.h"
-#include "platform/timefmt.h"
 #include "settings/inifile.h"
 
 #include <QCoreApplication>

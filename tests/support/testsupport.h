@@ -3,9 +3,9 @@
 // Fakes shared by the tests: a settable clock, a power manager that records
 // requests, and the main window as the countdown sees it.
 
+#include "base/clock.h"
 #include "engine/countdown.h"
-#include "platform/clock.h"
-#include "platform/power.h"
+#include "engine/power.h"
 
 #include <QStringList>
 

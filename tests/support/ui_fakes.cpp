@@ -1,8 +1,8 @@
 #include "ui_fakes.h"
 
 #include "app/globals.h"
-#include "engine/apperror.h"
-#include "platform/timefmt.h"
+#include "base/apperror.h"
+#include "base/timefmt.h"
 #include "ui/forms.h"
 
 #include <QFile>

@@ -3,13 +3,12 @@
 // Fakes for the windows' tests: a Platform made of recording stand-ins, with
 // the program folder wherever the test wants it (usually a temporary folder).
 
-#include "platform/autostart.h"
-#include "platform/http.h"
-#include "platform/launcher.h"
-#include "platform/links.h"
-#include "platform/messages.h"
+#include "platform/autostart/autostart.h"
+#include "platform/http/http.h"
+#include "platform/messages/messages.h"
 #include "platform/platform.h"
-#include "platform/sound.h"
+#include "platform/shell/shell.h"
+#include "platform/sound/sound.h"
 #include "testsupport.h"
 
 #include <QList>

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "base/timer.h"
 #include "engine/sleepguard.h"
-#include "platform/timer.h"
 #include "ui/unit1.h"
 #include "ui/unit3.h"
 #include "ui_fakes.h"

@@ -32,7 +32,7 @@
 
 // After the standard headers: the global tm hides struct tm.
 #include "app/globals.h"
-#include "platform/timer.h"
+#include "base/timer.h"
 #include "settings/persistence.h"
 #include "ui/qttranslations.h"
 #include "ui/unit1.h"

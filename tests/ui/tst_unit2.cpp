@@ -1,4 +1,4 @@
-#include "platform/timer.h"
+#include "base/timer.h"
 #include "settings/inifile.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"

@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "app/globals.h"
-#include "engine/apperror.h"
+#include "base/apperror.h"
+#include "base/timer.h"
 #include "engine/countdown.h"
-#include "platform/timer.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"

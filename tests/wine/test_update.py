@@ -1,7 +1,7 @@
 """The update check of the real noktavel.exe under Wine against a local
 server on the maker's host the test build was configured with
 (NOKTAVEL_MAKER_HOST=127.0.0.1:<port>). The request bytes must be exactly
-those the Linux build's test expects (read from tests/platform/tst_http.cpp,
+those the Linux build's test expects (read from tests/platform/http/tst_http.cpp,
 so the two can never drift), the cookie of the first reply included."""
 
 import os
@@ -16,7 +16,7 @@ TITLE = "Ноктавель"
 MINUTES_MODE = "[komp]\r\nedit=1\r\ndatatime=0\r\n"
 STATUS = (20, 112)
 MAKER_PORT = int(os.environ.get("NK_MAKER_PORT") or "0")
-LINUX_TEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "tst_http.cpp")
+LINUX_TEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "http", "tst_http.cpp")
 
 
 def linux_expectation(host_and_port, cookie=b""):

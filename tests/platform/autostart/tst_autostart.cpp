@@ -1,5 +1,5 @@
-#include "engine/apperror.h"
-#include "platform/autostart_linux.h"
+#include "base/apperror.h"
+#include "platform/autostart/autostart_linux.h"
 
 #include <QDir>
 #include <QFile>

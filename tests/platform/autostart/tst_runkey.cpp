@@ -2,8 +2,8 @@
 // Run key, written to and read back from the registry of the tests' own Wine
 // prefix.
 
-#include "engine/apperror.h"
-#include "platform/autostart_win32.h"
+#include "base/apperror.h"
+#include "platform/autostart/autostart_win32.h"
 
 #include <QtTest>
 

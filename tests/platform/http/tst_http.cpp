@@ -4,11 +4,11 @@
 // same bytes are expected of both.
 
 #include "app/globals.h"
-#include "engine/apperror.h"
+#include "base/apperror.h"
 #ifdef Q_OS_WIN
-#include "platform/http_win32.h"
+#include "platform/http/http_win32.h"
 #else
-#include "platform/http_curl.h"
+#include "platform/http/http_curl.h"
 #endif
 #include "tinyhttpserver.h"
 #include "ui/weblinks.h"

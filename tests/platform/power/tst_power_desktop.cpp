@@ -1,5 +1,5 @@
-#include "platform/power_balloon.h"
-#include "platform/power_desktop_linux.h"
+#include "platform/power/power_balloon.h"
+#include "platform/power/power_desktop_linux.h"
 #include "privatebus.h"
 
 #include <QDBusArgument>

@@ -1,4 +1,4 @@
-#include "platform/power_route_linux.h"
+#include "platform/power/power_route_linux.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "engine/power.h"
-#include "engine/rebootsystem.h"
+#include "platform/power/rebootsystem.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/sleepinhibit_linux.h"
+#include "platform/sleep/sleepinhibit_linux.h"
 #include "privatebus.h"
 
 #include <QDBusArgument>

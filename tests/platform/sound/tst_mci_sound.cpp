@@ -3,8 +3,8 @@
 // file alone, with or without a sound card, while its MP3 device needs media
 // libraries a test machine may lack. Nothing may raise in playback.
 
-#include "engine/apperror.h"
-#include "platform/sound_win32.h"
+#include "base/apperror.h"
+#include "platform/sound/sound_win32.h"
 
 #include <QDataStream>
 #include <QDir>

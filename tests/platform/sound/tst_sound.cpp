@@ -2,8 +2,8 @@
 // card and no sound server: everything here must pass silently, never hang
 // and never abort.
 
-#include "engine/apperror.h"
-#include "platform/sound_qt.h"
+#include "base/apperror.h"
+#include "platform/sound/sound_qt.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -13,13 +13,13 @@ if(NOT WIN32)
         ${CMAKE_CURRENT_LIST_DIR}/../support/childtest.cpp)
     target_link_libraries(nk_childtest PUBLIC nk_testsupport)
     nk_add_test(NAME tst_readonlyfolder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_readonlyfolder.cpp
-        LIBS nk_settings nk_platform_core nk_childtest LABELS unit settings)
+        LIBS nk_settings nk_childtest LABELS unit settings)
     # The settings save and the signal copy on a full tmpfs of the test's own
     # (a Linux mount namespace).
     nk_add_test(NAME tst_fulldisk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fulldisk.cpp
-        LIBS nk_settings nk_platform_core nk_childtest LABELS unit settings)
+        LIBS nk_settings nk_childtest LABELS unit settings)
     # A save or a signal copy over another user's file keeps that user's
     # owner, group and mode (run as root: POSIX owners).
     nk_add_test(NAME tst_fileowner SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileowner.cpp
-        LIBS nk_settings nk_platform_core nk_childtest LABELS unit settings)
+        LIBS nk_settings nk_childtest LABELS unit settings)
 endif()

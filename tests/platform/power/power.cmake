@@ -1,3 +1,11 @@
+# The Windows power requests over a recording table of Win32 functions: plain
+# C++, so also in the core-only and sanitizer builds.
+nk_add_test(NAME tst_rebootsystem SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_rebootsystem.cpp
+    LIBS nk_platform_core LABELS unit)
+if(WIN32 OR NOT NOKTAVEL_BUILD_APP)
+    return()
+endif()
+
 # The route a shut-down takes, as pure decisions.
 nk_add_test(NAME tst_power_route SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_power_route.cpp LIBS nk_platform LABELS platform)
 

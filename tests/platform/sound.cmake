@@ -1,3 +1,0 @@
-# The reminder's real player over QtMultimedia; passes without a sound card.
-nk_add_test(NAME tst_sound SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sound.cpp LIBS noktavel-sound LABELS platform)
-target_compile_definitions(tst_sound PRIVATE NK_SIGNAL_FILE="${PROJECT_SOURCE_DIR}/resources/ba.mp3")
