@@ -16,13 +16,7 @@
 int main(int argc, char *argv[])
 {
     // Qt settles its window system when the application is made.
-#ifdef Q_OS_WIN
-    // One window system: the X11 or Wayland choice (whose variables Wine
-    // passes on from the Linux session) does not apply.
-    const bool platformChosen = false;
-#else
-    const bool platformChosen = choosePlatformForSession();
-#endif
+    const bool platformChosen = chooseWindowSystem();
     QApplication app(argc, argv);
     if (platformChosen)
         forgetPlatformChoice();

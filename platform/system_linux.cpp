@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/power/power_desktop_linux.h"
 #include "platform/shell/shell_qt.h"
+#include "platform/windowsystem.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,4 +34,9 @@ std::unique_ptr<Platform> makeSystemPlatform()
     p->autostart = std::make_unique<XdgAutostart>();
     p->soundPlayer = std::make_unique<LazySoundPlayer>(p->programFolder());
     return p;
+}
+
+bool chooseWindowSystem()
+{
+    return choosePlatformForSession();
 }

@@ -48,3 +48,10 @@ std::unique_ptr<Platform> makeSystemPlatform()
     p->soundPlayer = std::make_unique<MciSoundPlayer>();
     return p;
 }
+
+bool chooseWindowSystem()
+{
+    // One window system: the X11 or Wayland choice (whose variables Wine
+    // passes on from the Linux session) does not apply.
+    return false;
+}

@@ -3,6 +3,8 @@
 
 #include "platform/messages/messages.h"
 
+class QMessageBox;
+
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
@@ -13,3 +15,8 @@ public:
 private:
     QString m_title;
 };
+
+// Shows the box modally and returns its answer. Windows keeps the box in front
+// of a window that shows while it waits (messages_win32.cpp); elsewhere the
+// window manager does (messages_linux.cpp).
+int execMessageBox(QMessageBox &box);

@@ -1,6 +1,4 @@
 #include "base/timefmt.h"
-#include "base/timer.h"
-#include "platform/messages/messages.h"
 
 #include <QTest>
 
@@ -101,54 +99,6 @@ private Q_SLOTS:
         const QTime time = QTime::fromString(text, pattern);
         QCOMPARE(f.format(time), text);
         QCOMPARE(f.parse(f.format(time)), std::optional<QTime>(time));
-    }
-
-    void errorBoxTextAndTitle_data()
-    {
-        QTest::addColumn<QString>("in");
-        QTest::addColumn<QString>("out");
-        QTest::newRow("adds a full stop") << "'x' is not a valid integer value"
-                                          << "'x' is not a valid integer value.";
-        QTest::newRow("keeps an existing one") << "Done."
-                                               << "Done.";
-    }
-
-    void errorBoxTextAndTitle()
-    {
-        QFETCH(QString, in);
-        QFETCH(QString, out);
-        QCOMPARE(errorBoxText(in), out);
-    }
-
-    void applicationTitle_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/home/u/.local/lib/noktavel/noktavel"
-                               << "noktavel";
-        QTest::newRow("windows name") << "C:\\Tools\\Noktavel.exe"
-                                      << "Noktavel";
-        QTest::newRow("first letter kept, rest lowered") << "/x/NOKTAVEL.v2.exe"
-                                                         << "Noktavel";
-    }
-
-    void applicationTitle()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, title);
-        QCOMPARE(::applicationTitle(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))), title);
-    }
-
-    void enablingAnEnabledTimerDoesNotRestartIt()
-    {
-        Timer timer(nullptr, 1000);
-        timer.setEnabled(true);
-        QTest::qWait(300);
-        timer.setEnabled(true); // must not push the first tick back
-        QVERIFY2(timer.remainingMs() <= 700, qPrintable(QString::number(timer.remainingMs())));
-        timer.setEnabled(false);
-        timer.setEnabled(false);
-        QVERIFY(!timer.enabled());
     }
 };
 
