@@ -56,5 +56,10 @@ qint32 strToInt(const QString &text)
 {
     if (const auto value = parseInt32(text))
         return *value;
-    throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw notAnInteger(text);
+}
+
+AppError notAnInteger(const QString &text)
+{
+    return AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }

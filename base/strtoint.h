@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/apperror.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,5 +11,9 @@
 // whole text must be used and the value must fit a signed 32-bit integer.
 std::optional<qint32> parseInt32(const QString &text);
 
-// As parseInt32, but raises "'<text>' is not a valid integer value".
+
+// As parseInt32, but raises notAnInteger(text).
 qint32 strToInt(const QString &text);
+
+// The error of a text that does not convert: "'<text>' is not a valid integer value".
+AppError notAnInteger(const QString &text);

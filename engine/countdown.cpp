@@ -35,7 +35,7 @@ qint32 minutesToSeconds(const QString &text)
 {
     const qint64 seconds = qint64(strToInt(text)) * 60;
     if (seconds > std::numeric_limits<qint32>::max() || seconds < std::numeric_limits<qint32>::min())
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw notAnInteger(text);
     return static_cast<qint32>(seconds);
 }
 
