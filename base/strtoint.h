@@ -11,7 +11,6 @@
 // whole text must be used and the value must fit a signed 32-bit integer.
 std::optional<qint32> parseInt32(const QString &text);
 
-
 // As parseInt32, but raises notAnInteger(text).
 qint32 strToInt(const QString &text);
 
