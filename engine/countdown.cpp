@@ -48,9 +48,9 @@ qint64 wholeSeconds(double days)
 } // namespace
 
 Countdown::Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
-                     const TimeFormat &timeFormat, PowerRequests &power, SleepGuard *sleepGuard)
+                     const TimeFormat &timeFormat, PowerRequests &power, SleepGuard &sleepGuard)
     : m_view(view)
-    , m_g(globals)
+    , m_globals(globals)
     , m_clock(clock)
     , m_timeFormat(timeFormat)
     , m_power(power)
@@ -61,12 +61,11 @@ Countdown::Countdown(CountdownView &view, const CountdownGlobals &globals, const
 void Countdown::Button4Click()
 {
     // A new start: a power request the last run still has waiting is never made.
-    if (m_sleepGuard)
-        m_sleepGuard->withdraw();
+    m_sleepGuard.withdraw();
     // A run starts afresh: a second passed before it is the next day's.
     m_previousTick = QTime();
     if (m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
-        m_g.tm = minutesToSeconds(m_view.edit1Text());
+        m_globals.tm = minutesToSeconds(m_view.edit1Text());
         m_view.setTimer1Enabled(true);
         m_view.setButton4Enabled(false);
     }
@@ -80,32 +79,35 @@ void Countdown::Edit1Change()
 {
     const QString text = m_view.edit1Text();
     if (!text.isEmpty())
-        m_g.tm = minutesToSeconds(text);
+        m_globals.tm = minutesToSeconds(text);
     else
         m_view.setTimer1Enabled(false);
+    // The load restores the saved minutes into a disabled Edit1 in clock mode.
+    // Clock mode never counts tm down, so tm then never equals 120 and the
+    // minutes mode's reminder check cannot hold there.
     if (!m_view.edit1Enabled())
-        m_g.tm += 2;
+        m_globals.tm += 2;
 }
 
 void Countdown::timer1Timer()
 {
     // 1. The minutes-mode reminder.
-    if (m_g.napom && m_g.tm == 120)
+    if (m_globals.napom && m_globals.tm == 120)
         showReminder();
 
     // 2. The clock-mode reminder, from the remaining time the previous tick
     // stored. Comparing its text with "0:02:03" would only work with an
     // unpadded hour; 123 whole seconds is the same moment in every format.
     // A tick that came late and stepped over that whole second reminds at once.
-    if (m_g.napom && (wholeSeconds(m_g.ttime) == 123 || lateTickSkippedReminderSecond()))
+    if (m_globals.napom && (wholeSeconds(m_globals.ttime) == 123 || lateTickSkippedReminderSecond()))
         showReminder();
 
     // 3. and 4. Minutes mode: act at zero, otherwise count one second.
-    if (m_g.tm == 0 && m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
+    if (m_globals.tm == 0 && m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
         performAction();
     } else if (m_view.edit1Enabled() && !m_view.edit1Text().isEmpty()) {
-        --m_g.tm;
-        const QString status = QStringLiteral("Выполнение через: %1 минут").arg(m_g.tm / 60);
+        --m_globals.tm;
+        const QString status = QStringLiteral("Выполнение через: %1 минут").arg(m_globals.tm / 60);
         m_view.setStatusText(status);
         m_view.setTrayHint(status);
     }
@@ -121,9 +123,9 @@ void Countdown::timer1Timer()
     }
     m_previousTick = now;
     const qint64 remaining = msForward(now, chosen);
-    m_g.ttime = double(remaining) / double(msPerDay);
-    m_g.ss = m_timeFormat.format(QTime::fromMSecsSinceStartOfDay(int(remaining)));
-    const QString status = QStringLiteral("Выполнение через: ") + m_g.ss;
+    m_globals.ttime = double(remaining) / double(msPerDay);
+    m_globals.ss = m_timeFormat.format(QTime::fromMSecsSinceStartOfDay(int(remaining)));
+    const QString status = QStringLiteral("Выполнение через: ") + m_globals.ss;
     m_view.setStatusText(status);
     m_view.setTrayHint(status);
 }
@@ -165,8 +167,7 @@ QTime Countdown::chosenSecond() const
 void Countdown::cancel()
 {
     // A cancel is final, also for a request that waits for the release.
-    if (m_sleepGuard)
-        m_sleepGuard->withdraw();
+    m_sleepGuard.withdraw();
     m_view.setTimer1Enabled(false);
     m_view.setStatusText(CountdownTexts::idleStatus());
     m_view.setButton4Enabled(true);
@@ -178,8 +179,7 @@ void Countdown::showReminder()
     m_view.setReminderHeadline(CountdownTexts::reminderHeadline());
     // The pause is part of the countdown: the reminder holds the sleep off
     // before timer1 stops, so the hold is not let go and taken again.
-    if (m_sleepGuard)
-        m_sleepGuard->reminderChanged(true);
+    m_sleepGuard.reminderChanged(true);
     m_view.setTimer1Enabled(false);
     m_view.showReminder();
 }
@@ -187,13 +187,9 @@ void Countdown::showReminder()
 void Countdown::performAction()
 {
     const int actionIndex = m_view.comboBox1ItemIndex();
-    if (m_sleepGuard) {
-        // A desktop may turn our hold into a lock that refuses the request
-        // (Cinnamon does), so the request waits for the release's answer.
-        PowerRequests &power = m_power;
-        m_sleepGuard->releaseThen([&power, actionIndex] { performPowerAction(power, actionIndex); });
-    } else {
-        performPowerAction(m_power, actionIndex);
-    }
+    // A desktop may turn our hold into a lock that refuses the request
+    // (Cinnamon does), so the request waits for the release's answer.
+    PowerRequests &power = m_power;
+    m_sleepGuard.releaseThen([&power, actionIndex] { performPowerAction(power, actionIndex); });
     m_view.setTimer1Enabled(false);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "engine/sleepguard.h"
+
 #include <QString>
 #include <QTime>
 
 class Clock;
 class PowerRequests;
-class SleepGuard;
 class TimeFormat;
 
 // The main window as the countdown sees it: its inputs are read afresh at every
@@ -50,7 +51,7 @@ class Countdown
 {
 public:
     Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
-              const TimeFormat &timeFormat, PowerRequests &power, SleepGuard *sleepGuard = nullptr);
+              const TimeFormat &timeFormat, PowerRequests &power, SleepGuard &sleepGuard = noSleepGuard());
 
     void Button4Click();
     void Edit1Change();
@@ -67,12 +68,12 @@ private:
     QTime chosenSecond() const;
 
     CountdownView &m_view;
-    CountdownGlobals m_g;
+    CountdownGlobals m_globals;
     const Clock &m_clock;
     const TimeFormat &m_timeFormat;
     PowerRequests &m_power;
     // The time of day of this run's last clock-mode tick; invalid before the
     // first one. Lets a tick that came late still catch the second it skipped.
     QTime m_previousTick;
-    SleepGuard *m_sleepGuard; // null: nothing is held off
+    SleepGuard &m_sleepGuard;
 };

@@ -1,18 +1,33 @@
 #include "engine/power.h"
 
+std::optional<Action> actionAt(int comboIndex)
+{
+    switch (comboIndex) {
+    case 0:
+        return Action::PowerOff;
+    case 1:
+        return Action::Reboot;
+    case 2:
+        return Action::Sleep;
+    default:
+        return std::nullopt;
+    }
+}
+
 void performPowerAction(PowerRequests &power, int actionIndex)
 {
-    switch (actionIndex) {
-    case 0:
+    const std::optional<Action> action = actionAt(actionIndex);
+    if (!action)
+        return;
+    switch (*action) {
+    case Action::PowerOff:
         power.powerOff();
         break;
-    case 1:
+    case Action::Reboot:
         power.reboot();
         break;
-    case 2:
+    case Action::Sleep:
         power.suspend();
-        break;
-    default:
         break;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Requests to the operating system's power manager: the interface the tick
 // calls, implemented by platform/power/. Each returns at once; a refused
 // shut-down or restart prints the line "Ошибка" on standard output.
@@ -12,6 +14,12 @@ public:
     virtual void suspend() = 0;
 };
 
-// The action index of ComboBox1: 0 shut down, 1 restart, 2 sleep; any other
-// index (-1: nothing selected) requests nothing.
+// The actions of ComboBox1, in its order.
+enum class Action { PowerOff, Reboot, Sleep };
+
+// The action at ComboBox1's index: 0 shut down, 1 restart, 2 sleep; any other
+// index (-1: nothing selected) is none.
+std::optional<Action> actionAt(int comboIndex);
+
+// Requests the action at ComboBox1's index; none requests nothing.
 void performPowerAction(PowerRequests &power, int actionIndex);

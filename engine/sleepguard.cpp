@@ -1,10 +1,24 @@
 #include "engine/sleepguard.h"
 
+#include "engine/power.h"
+
 #include <utility>
 
 namespace {
 
 SleepGuard *g_sleepGuard = nullptr;
+
+// Holds nothing; a release is through at once.
+class NoHold final : public IdleSleepBlocker
+{
+public:
+    void hold(const std::string &) override { }
+    void release(std::function<void()> then) override
+    {
+        if (then)
+            then();
+    }
+};
 
 } // namespace
 
@@ -37,14 +51,14 @@ void SleepGuard::reminderChanged(bool shown)
 
 void SleepGuard::update()
 {
-    if (!m_timer1 && !m_reminder) {
-        m_spent = false;
-        letGo();
+    if (!wanted()) {
+        releaseHold();
+        m_hold = Hold::Free;
         return;
     }
-    if (m_held || m_spent)
+    if (m_hold != Hold::Free)
         return;
-    m_held = true;
+    m_hold = Hold::Held;
     m_blocker.hold(sleepGuardReason(m_actionIndex));
 }
 
@@ -52,14 +66,13 @@ void SleepGuard::releaseThen(std::function<void()> request)
 {
     // One request at a time: this one replaces any still waiting.
     withdraw();
-    if (!m_held) {
-        m_spent = m_timer1 || m_reminder;
+    if (m_hold != Hold::Held) {
+        m_hold = wanted() ? Hold::Spent : Hold::Free;
         if (request)
             request();
         return;
     }
-    m_held = false;
-    m_spent = true;
+    m_hold = Hold::Spent;
     if (!request) {
         m_blocker.release({});
         return;
@@ -83,32 +96,43 @@ void SleepGuard::withdraw()
 void SleepGuard::release()
 {
     withdraw();
-    letGo();
+    releaseHold();
 }
 
-void SleepGuard::letGo()
+// Lets go of a hold the blocker has; a spent one stays spent.
+void SleepGuard::releaseHold()
 {
-    if (!m_held)
+    if (m_hold != Hold::Held)
         return;
-    m_held = false;
+    m_hold = Hold::Free;
     m_blocker.release({});
 }
 
 std::string sleepGuardReason(int actionIndex)
 {
-    switch (actionIndex) {
-    case 1:
-        return "Идёт отсчёт до перезагрузки";
-    case 2:
-        return "Идёт отсчёт до спящего режима";
-    default:
+    // With nothing chosen (an index the window never shows by itself) the
+    // reason names ComboBox1's first action, as the hold has to name one.
+    switch (actionAt(actionIndex).value_or(Action::PowerOff)) {
+    case Action::PowerOff:
         return "Идёт отсчёт до выключения";
+    case Action::Reboot:
+        return "Идёт отсчёт до перезагрузки";
+    case Action::Sleep:
+        return "Идёт отсчёт до спящего режима";
     }
+    return {};
 }
 
-SleepGuard *sleepGuard()
+SleepGuard &noSleepGuard()
 {
-    return g_sleepGuard;
+    static NoHold blocker;
+    static SleepGuard guard(blocker);
+    return guard;
+}
+
+SleepGuard &sleepGuard()
+{
+    return g_sleepGuard ? *g_sleepGuard : noSleepGuard();
 }
 
 void setSleepGuard(SleepGuard *guard)

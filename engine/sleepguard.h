@@ -47,15 +47,21 @@ public:
     void release();
 
 private:
+    enum class Hold {
+        Free, // nothing held
+        Held, // the blocker holds for this countdown
+        Spent, // released for a power request while still wanted: not taken again
+    };
+
+    bool wanted() const { return m_timer1 || m_reminder; }
     void update();
-    void letGo();
+    void releaseHold();
 
     IdleSleepBlocker &m_blocker;
     int m_actionIndex = 0;
     bool m_timer1 = false;
     bool m_reminder = false;
-    bool m_held = false;
-    bool m_spent = false; // released for a power request while still wanted
+    Hold m_hold = Hold::Free;
     // The request waiting for the release's answer. The blocker's callback
     // holds it weakly, so an answer after a withdraw, or after the guard is
     // gone, finds nothing to make.
@@ -65,7 +71,10 @@ private:
 // «Идёт отсчёт до выключения» and the like, for the action index.
 std::string sleepGuardReason(int actionIndex);
 
-// The program's one guard: app/ sets it for the run, tests set their own.
-// Without one, nothing is held and power requests go out at once.
-SleepGuard *sleepGuard();
+// A guard over a blocker that holds nothing: power requests go out at once.
+SleepGuard &noSleepGuard();
+
+// The program's one guard: app/ sets it for the run before the windows exist,
+// tests set their own. Until then, and after null is set, noSleepGuard().
+SleepGuard &sleepGuard();
 void setSleepGuard(SleepGuard *guard);

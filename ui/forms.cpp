@@ -24,11 +24,7 @@ public:
     {
         if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
             return false;
-        // As at the main window's close: a power request still waiting for the
-        // sleep hold's release must not go out in the loop's last turn.
-        if (SleepGuard *guard = sleepGuard())
-            guard->withdraw();
-        QCoreApplication::exit(0);
+        endProgram();
         return true;
     }
 };
@@ -36,6 +32,16 @@ public:
 QuitWithoutClosing *quitFilter = nullptr;
 
 } // namespace
+
+void endProgram()
+{
+    // A power request still waiting for the sleep hold's release must not go
+    // out in the event loop's last turn.
+    sleepGuard().withdraw();
+    // exit() rather than quit(): quit() would first send a close to every
+    // other window, and closing those must not run their handlers here.
+    QCoreApplication::exit(0);
+}
 
 void createWindows()
 {

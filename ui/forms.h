@@ -6,5 +6,9 @@
 // any window, so it does not save.
 void createWindows();
 
+// Ends the event loop, and the program, without closing any window: at the
+// main window's close (after its save) and at the session's end.
+void endProgram();
+
 // Destroys them in reverse order, Form1 (and with it the settings file) last.
 void destroyWindows();

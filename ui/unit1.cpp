@@ -8,6 +8,7 @@
 #include "settings/inifile.h"
 #include "ui/accessibility.h"
 #include "ui/clicks.h"
+#include "ui/forms.h"
 #include "ui/handler.h"
 #include "ui/style.h"
 #include "ui/unit2.h"
@@ -293,13 +294,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    // The program ends: a power request still waiting for the release must not
-    // go out in the event loop's last turn.
-    if (SleepGuard *guard = sleepGuard())
-        guard->withdraw();
-    // exit() rather than quit(): quit() would first send a close to every
-    // other window, and closing those must not run their handlers here.
-    QCoreApplication::exit(0);
+    endProgram();
 }
 
 void TForm1::changeEvent(QEvent *event)
@@ -547,8 +542,7 @@ void TForm1::setTimer1Enabled(bool enabled)
     timer1->setEnabled(enabled);
     // Every start and stop of the countdown comes through here: the
     // countdown's own, the load's start at start-up and the reminder's.
-    if (SleepGuard *guard = sleepGuard())
-        guard->timer1Changed(enabled, ComboBox1->currentIndex());
+    sleepGuard().timer1Changed(enabled, ComboBox1->currentIndex());
 }
 void TForm1::setButton4Enabled(bool enabled)
 {

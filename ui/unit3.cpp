@@ -220,8 +220,7 @@ void TForm3::Button2Click()
 {
     // The reminder's cancel is final, also for a power request that waits for
     // the release (a countdown cancelled and restarted under the reminder).
-    if (SleepGuard *guard = sleepGuard())
-        guard->withdraw();
+    sleepGuard().withdraw();
     Timer1->setEnabled(false);
     // Off whatever happened meanwhile, e.g. a menu's cancel and restart.
     Form1->setTimer1Enabled(false);
@@ -242,6 +241,5 @@ void TForm3::closeEvent(QCloseEvent *event)
     event->accept();
     // The countdown's pause holds the sleep off as long as the auto-continue
     // is still to come; the buttons stop Timer1 before they close.
-    if (SleepGuard *guard = sleepGuard())
-        guard->reminderChanged(Timer1->enabled());
+    sleepGuard().reminderChanged(Timer1->enabled());
 }

@@ -79,7 +79,7 @@ struct GuardedCountdown
     QString ss;
     double ttime = 0;
     bool napom = false;
-    Countdown countdown { guarded, CountdownGlobals { tm, ss, ttime, napom }, clock, format, power, &guard };
+    Countdown countdown { guarded, CountdownGlobals { tm, ss, ttime, napom }, clock, format, power, guard };
 };
 
 } // namespace
