@@ -248,23 +248,13 @@ private Q_SLOTS:
         view.edit1 = text;
         tm = 77;
         const QString expected = QStringLiteral("'%1' is not a valid integer value").arg(text);
-        try {
-            countdown->Edit1Change();
-            QFAIL("Edit1Change accepted the text");
-        } catch (const AppError &e) {
-            QCOMPARE(e.message(), expected);
-        }
+        QCOMPARE(raisedMessage([&] { countdown->Edit1Change(); }), expected);
         QCOMPARE(tm, 77);
 
         if (!edit1On)
             return;
         view.pickerOn = true; // the second step of the start must not run either
-        try {
-            countdown->Button4Click();
-            QFAIL("Button4Click accepted the text");
-        } catch (const AppError &e) {
-            QCOMPARE(e.message(), expected);
-        }
+        QCOMPARE(raisedMessage([&] { countdown->Button4Click(); }), expected);
         QCOMPARE(tm, 77);
         QVERIFY(!view.timer1);
         QVERIFY(view.button4);

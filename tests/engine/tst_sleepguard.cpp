@@ -13,28 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records what the guard asks; a release's `then` runs at once, or waits in
-// `unanswered` until the test answers it.
-class RecordingBlocker final : public IdleSleepBlocker
-{
-public:
-    QStringList calls;
-    bool answerAtOnce = true;
-    std::vector<std::function<void()>> unanswered;
-
-    void hold(const std::string &reasonUtf8) override { calls << u"hold "_s + QString::fromStdString(reasonUtf8); }
-    void release(std::function<void()> then) override
-    {
-        calls << u"release"_s;
-        if (!then)
-            return;
-        if (answerAtOnce)
-            then();
-        else
-            unanswered.push_back(std::move(then));
-    }
-};
-
 // The main window's part: every change of timer1 is told to the guard, as
 // TForm1 does it; the rest goes to the fake.
 class GuardedView final : public CountdownView

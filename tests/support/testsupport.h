@@ -1,13 +1,21 @@
 #pragma once
 
-// Fakes shared by the tests: a settable clock, a power manager that records
-// requests, and the main window as the countdown sees it.
+// Fakes shared by the tests: a settable clock, a power manager and a sleep
+// blocker that record what they are asked, the main window as the countdown
+// sees it, and the message a step raised.
 
 #include "base/clock.h"
 #include "engine/countdown.h"
 #include "engine/power.h"
+#include "engine/sleepguard.h"
 
 #include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// The message of the AppError `step` raised; empty when it raised none.
+QString raisedMessage(const std::function<void()> &step);
 
 class FakeClock final : public Clock
 {
@@ -17,13 +25,57 @@ public:
     void advance(int ms) { now = now.addMSecs(ms); }
 };
 
+// Records the requests in `calls`: its own list, or a log shared with other
+// fakes, for the tests that care about the order across them.
 class RecordingPower final : public PowerRequests
 {
+    QStringList m_own;
+
 public:
-    QStringList calls;
+    RecordingPower()
+        : calls(m_own)
+    { }
+    explicit RecordingPower(QStringList &log)
+        : calls(log)
+    { }
+    QStringList &calls;
     void powerOff() override { calls << QStringLiteral("PowerOff"); }
     void reboot() override { calls << QStringLiteral("Reboot"); }
     void suspend() override { calls << QStringLiteral("Suspend"); }
+};
+
+// Records holds and releases in `calls` (its own list or a shared log). A
+// release's `then` runs at once, or, with answerAtOnce off, waits in
+// `unanswered` until the test answers it.
+class RecordingBlocker final : public IdleSleepBlocker
+{
+    QStringList m_own;
+
+public:
+    RecordingBlocker()
+        : calls(m_own)
+    { }
+    explicit RecordingBlocker(QStringList &log)
+        : calls(log)
+    { }
+    QStringList &calls;
+    bool answerAtOnce = true;
+    std::vector<std::function<void()>> unanswered;
+
+    void hold(const std::string &reasonUtf8) override
+    {
+        calls << QStringLiteral("hold ") + QString::fromStdString(reasonUtf8);
+    }
+    void release(std::function<void()> then) override
+    {
+        calls << QStringLiteral("release");
+        if (!then)
+            return;
+        if (answerAtOnce)
+            then();
+        else
+            unanswered.push_back(std::move(then));
+    }
 };
 
 class FakeCountdownView final : public CountdownView

@@ -28,43 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records holds and releases in the same log as the power requests; a
-// release's `then` waits in `unanswered` until the test answers it.
-class RecordingBlocker final : public IdleSleepBlocker
-{
-public:
-    explicit RecordingBlocker(QStringList &log)
-        : m_log(log)
-    { }
-    std::vector<std::function<void()>> unanswered;
-
-    void hold(const std::string &reasonUtf8) override { m_log << u"hold "_s + QString::fromStdString(reasonUtf8); }
-    void release(std::function<void()> then) override
-    {
-        m_log << u"release"_s;
-        if (then)
-            unanswered.push_back(std::move(then));
-    }
-
-private:
-    QStringList &m_log;
-};
-
-// The power requests, into the same log.
-class LoggingPower final : public PowerRequests
-{
-public:
-    explicit LoggingPower(QStringList &log)
-        : m_log(log)
-    { }
-    void powerOff() override { m_log << u"PowerOff"_s; }
-    void reboot() override { m_log << u"Reboot"_s; }
-    void suspend() override { m_log << u"Suspend"_s; }
-
-private:
-    QStringList &m_log;
-};
-
 } // namespace
 
 class TestSleepHold : public QObject
@@ -83,7 +46,7 @@ class TestSleepHold : public QObject
         if (!ini.isEmpty())
             QVERIFY(writeTextFile(m_dir->filePath(u"fass.ini"_s), ini));
         m_fakes = std::make_unique<FakePlatform>(m_dir->path());
-        m_fakes->platform.power = std::make_unique<LoggingPower>(m_log);
+        m_fakes->platform.power = std::make_unique<RecordingPower>(m_log);
         m_windows = std::make_unique<ProgramWindows>(m_fakes->platform);
     }
 
@@ -94,6 +57,7 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         m_log.clear();
         m_blocker = std::make_unique<RecordingBlocker>(m_log);
+        m_blocker->answerAtOnce = false;
         m_guard = std::make_unique<SleepGuard>(*m_blocker);
         setSleepGuard(m_guard.get());
     }

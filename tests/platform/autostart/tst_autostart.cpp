@@ -1,5 +1,5 @@
-#include "base/apperror.h"
 #include "platform/autostart/autostart_linux.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,12 +157,8 @@ private Q_SLOTS:
             QFile f(config() + u'/' + blocker);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        try {
-            XdgAutostart().add(QStringLiteral("/x/noktavel"));
-            QFAIL("a refused write must raise");
-        } catch (const AppError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Failed to set data for 'noktavel.exe'"));
-        }
+        QCOMPARE(raisedMessage([] { XdgAutostart().add(QStringLiteral("/x/noktavel")); }),
+            QStringLiteral("Failed to set data for 'noktavel.exe'"));
         QFile::remove(config());
     }
 };

@@ -2,8 +2,8 @@
 // Run key, written to and read back from the registry of the tests' own Wine
 // prefix.
 
-#include "base/apperror.h"
 #include "platform/autostart/autostart_win32.h"
+#include "testsupport.h"
 
 #include <QtTest>
 
@@ -89,13 +89,8 @@ private Q_SLOTS:
     {
         QCOMPARE(RegDeleteKeyW(HKEY_CURRENT_USER, runKey), ERROR_SUCCESS);
         RunKeyAutostart autostart;
-        QString message;
-        try {
-            autostart.add(QStringLiteral("C:\\noktavel.exe"));
-        } catch (const AppError &error) {
-            message = error.message();
-        }
-        QCOMPARE(message, QStringLiteral("Failed to set data for 'noktavel.exe'"));
+        QCOMPARE(raisedMessage([&] { autostart.add(QStringLiteral("C:\\noktavel.exe")); }),
+            QStringLiteral("Failed to set data for 'noktavel.exe'"));
         HKEY key = nullptr;
         QCOMPARE(RegOpenKeyExW(HKEY_CURRENT_USER, runKey, 0, KEY_READ, &key), LONG(ERROR_FILE_NOT_FOUND));
         // Nor does removing raise then.
