@@ -4,6 +4,30 @@
 
 using namespace win32;
 
+namespace {
+
+// Enables the shutdown privilege of the process. Not examined: the system's
+// answer to the request says enough.
+void enableShutdownPrivilege(const Functions &api)
+{
+    HANDLE token = nullptr;
+    if (!api.OpenProcessToken(api.GetCurrentProcess(), TokenAdjustPrivileges, &token))
+        return;
+    LUID luid {};
+    if (api.LookupPrivilegeValueW(nullptr, u"SeShutdownPrivilege", &luid)) {
+        TOKEN_PRIVILEGES privileges {};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Luid = luid;
+        privileges.Privileges[0].Attributes = SePrivilegeEnabled;
+        DWORD returnLength = 0;
+        api.AdjustTokenPrivileges(token, 0, &privileges, 0, nullptr, &returnLength);
+    }
+    // Nothing uses the token after the privilege step.
+    api.CloseHandle(token);
+}
+
+} // namespace
+
 void RebootSystem(const Functions &api, UINT Flags, std::ostream &out)
 {
     // Zeroed, so a version query that fails leaves a platform id of 0 and the
@@ -11,24 +35,8 @@ void RebootSystem(const Functions &api, UINT Flags, std::ostream &out)
     OSVERSIONINFOW version {};
     version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
     api.GetVersionExW(&version);
-
-    if (version.dwPlatformId == PlatformWin32Nt) {
-        HANDLE token = nullptr;
-        if (api.OpenProcessToken(api.GetCurrentProcess(), TokenAdjustPrivileges, &token)) {
-            LUID luid {};
-            if (api.LookupPrivilegeValueW(nullptr, u"SeShutdownPrivilege", &luid)) {
-                TOKEN_PRIVILEGES privileges {};
-                privileges.PrivilegeCount = 1;
-                privileges.Privileges[0].Luid = luid;
-                privileges.Privileges[0].Attributes = SePrivilegeEnabled;
-                DWORD returnLength = 0;
-                // Not examined: the system's answer to the request says enough.
-                api.AdjustTokenPrivileges(token, 0, &privileges, 0, nullptr, &returnLength);
-            }
-            // Nothing uses the token after the privilege step.
-            api.CloseHandle(token);
-        }
-    }
+    if (version.dwPlatformId == PlatformWin32Nt)
+        enableShutdownPrivilege(api);
 
     if (api.ExitWindowsEx(Flags, ShtdnReasonMinorMaintenance) == 0)
         out << "Ошибка" << std::endl;
