@@ -11,6 +11,7 @@
 #include "ui/forms.h"
 #include "ui/handler.h"
 #include "ui/style.h"
+#include "ui/trayicon.h"
 #include "ui/unit2.h"
 #include "ui/unit3.h"
 #include "ui/unit4.h"
@@ -62,32 +63,11 @@ protected:
     }
 };
 
-std::function<bool()> &trayProbe()
-{
-    static std::function<bool()> probe;
-    return probe;
-}
-
 // A Wayland compositor places windows itself and never tells where they are.
 bool windowsArePlaced()
 {
     return !QGuiApplication::platformName().startsWith(u"wayland");
 }
-
-// Qt shows the icon in an XEmbed tray through a small window of its own, which
-// it names so; on a StatusNotifierItem tray (D-Bus) there is no such window.
-QWidget *xembedTrayIconWindow()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->objectName() == QLatin1String("QSystemTrayIconSys"))
-            return window;
-    }
-    return nullptr;
-}
-
-// How long a balloon stays, Qt's own default.
-constexpr int balloonMsecs = 10000;
 
 // Shows a modeless window, or brings it to the front when it is already shown.
 void bringToFront(QWidget *window)
@@ -209,9 +189,9 @@ TForm1::TForm1(QWidget *parent)
     N6 = PopupMenu2->addAction(QStringLiteral("Настройки"));
     N8 = PopupMenu2->addAction(QStringLiteral("Выход"));
 
-    TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
+    m_tray = new TrayIcon(PopupMenu1, this);
+    TrayIcon1 = m_tray->icon();
     TrayIcon1->setToolTip(CountdownTexts::idleTrayHint());
-    TrayIcon1->setContextMenu(PopupMenu1);
 
     // The designer names, by which tools and tests find the components.
     const std::pair<QObject *, QLatin1String> names[] = { { this, QLatin1String("Form1") },
@@ -249,14 +229,7 @@ TForm1::TForm1(QWidget *parent)
     connect(N8, &QAction::triggered, this, guarded([this] { N8Click(); }));
     connect(N9, &QAction::triggered, this, guarded([this] { N9Click(); }));
     connect(N10, &QAction::triggered, this, guarded([this] { N10Click(); }));
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, &TForm1::TrayIcon1Activated);
-    // Qt tells of a balloon's end only when it is clicked; it closes by itself
-    // after its time, which this timer follows.
-    m_balloonTimer = new QTimer(this);
-    m_balloonTimer->setSingleShot(true);
-    m_balloonTimer->setInterval(balloonMsecs);
-    connect(m_balloonTimer, &QTimer::timeout, this, &TForm1::balloonGone);
-    connect(TrayIcon1, &QSystemTrayIcon::messageClicked, this, &TForm1::balloonGone);
+    connect(m_tray, &TrayIcon::doubleClicked, this, guarded([this] { TrayIcon1DblClick(); }));
 
     // Enabled at creation, unlike timer1; the load switches it off unless the
     // window is to hide itself after start-up.
@@ -316,32 +289,21 @@ void TForm1::contextMenuEvent(QContextMenuEvent *event)
     PopupMenu2->popup(event->globalPos());
 }
 
-bool TForm1::trayAvailable() const
-{
-    const auto &probe = trayProbe();
-    return probe ? probe() : QSystemTrayIcon::isSystemTrayAvailable();
-}
-
-void TForm1::setTrayAvailableProbe(std::function<bool()> probe)
-{
-    trayProbe() = std::move(probe);
-}
-
 void TForm1::FormResize()
 {
     if (!isMinimized())
         return;
     // Without a tray host a hidden window could never come back: it then stays
     // minimised on the taskbar.
-    if (!trayAvailable())
+    if (!TrayIcon::available())
         return;
-    TrayIcon1->show();
+    m_tray->setInTray(true);
     hide();
 }
 
 void TForm1::restoreFromTray()
 {
-    TrayIcon1->hide();
+    m_tray->setInTray(false);
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
@@ -350,27 +312,8 @@ void TForm1::restoreFromTray()
 
 void TForm1::showBalloon(const QString &title, const QString &text)
 {
-    if (!trayAvailable()) {
+    if (!TrayIcon::available() || !m_tray->showBalloon(title, text))
         showMessageWindow(title, text);
-        return;
-    }
-    // QSystemTrayIcon shows no balloon while the icon is hidden, and the icon
-    // is hidden whenever the window is on screen.
-    const bool shownNow = !TrayIcon1->isVisible();
-    TrayIcon1->show();
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    // Without Qt's XEmbed window the icon is a StatusNotifierItem, whose
-    // balloon Qt sends to the very notification service that just failed.
-    if (!xembedTrayIconWindow()) {
-        if (shownNow)
-            TrayIcon1->hide();
-        showMessageWindow(title, text);
-        return;
-    }
-#endif
-    m_iconForBalloon = m_iconForBalloon || shownNow;
-    TrayIcon1->showMessage(title, text, QSystemTrayIcon::Warning, balloonMsecs);
-    m_balloonTimer->start();
 }
 
 void TForm1::showMessageWindow(const QString &title, const QString &text)
@@ -384,57 +327,11 @@ void TForm1::showMessageWindow(const QString &title, const QString &text)
     box->show();
 }
 
-void TForm1::balloonGone()
-{
-    m_balloonTimer->stop();
-    if (!m_iconForBalloon)
-        return;
-    m_iconForBalloon = false;
-    // Meanwhile the window may have gone to the tray, which needs the icon.
-    if (isVisible())
-        TrayIcon1->hide();
-}
-
 void TForm1::TrayIcon1DblClick()
 {
     restoreFromTray();
 }
 
-void TForm1::TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason)
-{
-    QWidget *iconWindow = xembedTrayIconWindow();
-    if (iconWindow && iconWindow != m_trayIconWindow) {
-        // Qt reports a double click there for the left button only; the
-        // other buttons' double clicks are caught on the way (eventFilter).
-        // Every press emits an activation first, so the second press of the
-        // first double click is already seen.
-        m_trayIconWindow = iconWindow;
-        iconWindow->installEventFilter(this);
-    }
-    bool restore = reason == QSystemTrayIcon::DoubleClick;
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    // Without Qt's XEmbed window the icon is a StatusNotifierItem (KDE Plasma,
-    // Xfce, LXQt, GNOME with AppIndicator, every Wayland session): its host
-    // sends one activation for a click, and no double click ever comes.
-    if (reason == QSystemTrayIcon::Trigger && !iconWindow)
-        restore = true;
-#endif
-    if (restore)
-        runGuarded([this] { TrayIcon1DblClick(); });
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_trayIconWindow && event->type() == QEvent::MouseButtonDblClick
-        && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
-        // Later, not here: hiding the icon destroys the window this event is
-        // still on its way to.
-        QMetaObject::invokeMethod(
-            this, [this] { runGuarded([this] { TrayIcon1DblClick(); }); }, Qt::QueuedConnection);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 void TForm1::N1Click()
 {
     restoreFromTray();
@@ -466,7 +363,7 @@ void TForm1::Timer2Timer()
 {
     const bool form = ini->ReadBool(QStringLiteral("komp"), QStringLiteral("form"), true);
     // Hiding with no tray host would leave the user no way back.
-    if (form || trayAvailable())
+    if (form || TrayIcon::available())
         setVisible(form);
     Timer2->setEnabled(false);
 }
@@ -626,7 +523,7 @@ void TForm1::setComboBox1ItemIndex(int index)
 
 void TForm1::setTrayIcon1Visible(bool visible)
 {
-    TrayIcon1->setVisible(visible);
+    m_tray->setInTray(visible);
 }
 void TForm1::setTimer2Enabled(bool enabled)
 {

@@ -4,11 +4,9 @@
 #include "settings/persistence.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -20,6 +18,7 @@ class QPushButton;
 class QTimeEdit;
 class QTimer;
 class Timer;
+class TrayIcon;
 
 // A picture stretched to fill its box, proportions not kept; transparent parts
 // show the window behind it. A click on it emits clicked(); a double click is
@@ -71,10 +70,6 @@ public:
     // Window and tray.
     void FormResize();
     void TrayIcon1DblClick();
-    // Every activation of the tray icon; runs TrayIcon1DblClick when it is
-    // the user's double click, or the single activation of a tray that knows
-    // no double click.
-    void TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason);
     void N1Click();
     void N2Click();
     void N3Click();
@@ -94,12 +89,6 @@ public:
     // hidden again once the balloon is gone; where no tray can show a balloon,
     // in a message window that leaves the program running.
     void showBalloon(const QString &title, const QString &text);
-
-    // Whether a tray host is there to take the icon. Asked afresh each time:
-    // a panel that starts after the program must still be found.
-    bool trayAvailable() const;
-    // Tests replace the question; an empty function restores the real one.
-    static void setTrayAvailableProbe(std::function<bool()> probe);
 
     // The hidden text fields of the update check. Memo4 reads as its one line
     // "1" with the line break a multi-line control reports: 3 characters.
@@ -169,20 +158,14 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restoreFromTray();
     void showMessageWindow(const QString &title, const QString &text);
-    void balloonGone();
 
     std::unique_ptr<Countdown> m_countdown;
     QString m_memo3;
     int m_loadedLeft = 0; // the place the load read from the settings file
     int m_loadedTop = 0;
-    // Qt's own window that shows the icon in an XEmbed tray, once seen.
-    QPointer<QWidget> m_trayIconWindow;
-    // The icon is on screen only for a balloon, and goes when it does.
-    bool m_iconForBalloon = false;
-    QTimer *m_balloonTimer = nullptr;
+    TrayIcon *m_tray = nullptr; // owns TrayIcon1
 };

@@ -35,6 +35,7 @@
 #include "base/timer.h"
 #include "settings/persistence.h"
 #include "ui/qttranslations.h"
+#include "ui/trayicon.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 #include "ui/unit4.h"
@@ -91,7 +92,7 @@ private:
     void start(const std::optional<QString> &ini = std::nullopt, bool trayHost = true)
     {
         stop();
-        TForm1::setTrayAvailableProbe([trayHost] { return trayHost; });
+        TrayIcon::setAvailableProbe([trayHost] { return trayHost; });
         if (ini)
             QVERIFY(writeTextFile(iniPath(), *ini));
         m_fakes = std::make_unique<FakePlatform>(m_dir->path());
@@ -120,7 +121,7 @@ private Q_SLOTS:
     void cleanup()
     {
         stop();
-        TForm1::setTrayAvailableProbe({});
+        TrayIcon::setAvailableProbe({});
         m_dir.reset();
     }
 
@@ -606,7 +607,7 @@ private Q_SLOTS:
         // A panel that comes up after start-up must still be used.
         bool host = false;
         start();
-        TForm1::setTrayAvailableProbe([&host] { return host; });
+        TrayIcon::setAvailableProbe([&host] { return host; });
         Form1->setWindowState(Qt::WindowMinimized);
         QVERIFY(!Form1->isHidden());
         Form1->setWindowState(Qt::WindowNoState);
