@@ -206,6 +206,35 @@ private Q_SLOTS:
         QCOMPARE(readAll(file), expected);
     }
 
+    // A folder's default ACL, given to every file made in it, must not reach
+    // a file that had no ACL of its own through the save's temporary file.
+    void replacedFileTakesNoAclFromTheFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("settings") << QStringLiteral("ini");
+        QTest::newRow("signal") << QStringLiteral("copy");
+    }
+
+    void replacedFileTakesNoAclFromTheFolder()
+    {
+        QFETCH(QString, kind);
+        const bool isCopy = kind == QLatin1String("copy");
+        const QString file = folder() + (isCopy ? QStringLiteral("/ba.mp3") : QStringLiteral("/fass.ini"));
+        QVERIFY(writeFile(file, isCopy ? QByteArray("OLD SIGNAL") : iniBefore));
+        QVERIFY(::chmod(local(file).constData(), 0644) == 0);
+        QVERIFY(setAcl(QStringLiteral("d:u:nobody:rw"), folder()));
+        const QString aclBefore = acl(file);
+        QVERIFY2(!aclBefore.contains(QLatin1String("65534")), qPrintable(aclBefore));
+        const QString source = m_dir.filePath(QStringLiteral("new.mp3"));
+        QVERIFY(writeFile(source, "NEW SIGNAL"));
+
+        const auto r = run(false,
+            isCopy ? QStringList { kind, source, file } : QStringList { QStringLiteral("ini"), file, QStringLiteral("cvet") });
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(readAll(file), isCopy ? QByteArray("NEW SIGNAL") : iniBefore + "cvet=7\r\n");
+        QCOMPARE(acl(file), aclBefore);
+    }
+
     // Where the ACL cannot be set on the new file (strace refuses the call),
     // its group bits are not those of the old mask, which would give the
     // group the write right that the ACL gave only nobody.
