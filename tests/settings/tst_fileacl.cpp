@@ -174,7 +174,7 @@ private Q_SLOTS:
         const QString name = isCopy ? QStringLiteral("ba.mp3") : QStringLiteral("fass.ini");
         const QString target = folder() + u'/' + name;
         const QString file = makeFile(name,
-            large ? QByteArray(profile::maxFileSize + 1, ';')
+            large        ? QByteArray(profile::maxFileSize + 1, ';')
                 : isCopy ? QByteArray("OLD SIGNAL")
                          : iniBefore,
             throughLink);
@@ -185,7 +185,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(source, "NEW SIGNAL"));
 
         const auto asRoot = run(false,
-            isCopy ? QStringList { kind, source, target } : QStringList { QStringLiteral("ini"), target, QStringLiteral("cvet") });
+            isCopy ? QStringList { kind, source, target }
+                   : QStringList { QStringLiteral("ini"), target, QStringLiteral("cvet") });
         QCOMPARE(asRoot.output, QString());
         QCOMPARE(asRoot.exitCode, 0);
         // The group keeps its r--, named users their rights.
@@ -197,7 +198,8 @@ private Q_SLOTS:
 
         // And nobody, who may not write the folder, still writes the file.
         const auto asNobody = run(true,
-            isCopy ? QStringList { kind, source, target } : QStringList { QStringLiteral("ini"), target, QStringLiteral("top") });
+            isCopy ? QStringList { kind, source, target }
+                   : QStringList { QStringLiteral("ini"), target, QStringLiteral("top") });
         QCOMPARE(asNobody.output, QString());
         QCOMPARE(asNobody.exitCode, 0);
         const QByteArray expected = isCopy ? QByteArray("NEW SIGNAL")
@@ -229,7 +231,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(source, "NEW SIGNAL"));
 
         const auto r = run(false,
-            isCopy ? QStringList { kind, source, file } : QStringList { QStringLiteral("ini"), file, QStringLiteral("cvet") });
+            isCopy ? QStringList { kind, source, file }
+                   : QStringList { QStringLiteral("ini"), file, QStringLiteral("cvet") });
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(readAll(file), isCopy ? QByteArray("NEW SIGNAL") : iniBefore + "cvet=7\r\n");
         QCOMPARE(acl(file), aclBefore);
@@ -261,7 +264,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(source, "NEW SIGNAL"));
 
         const auto r = run(false,
-            isCopy ? QStringList { kind, source, file } : QStringList { QStringLiteral("ini"), file, QStringLiteral("cvet") },
+            isCopy ? QStringList { kind, source, file }
+                   : QStringList { QStringLiteral("ini"), file, QStringLiteral("cvet") },
             strace + QStringList { QStringLiteral("-e"), QStringLiteral("inject=fsetxattr:error=EOPNOTSUPP") });
         QCOMPARE(r.output, QString());
         QCOMPARE(r.exitCode, 0);

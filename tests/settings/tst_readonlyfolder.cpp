@@ -184,8 +184,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("inPlace");
         QTest::addColumn<bool>("throughLink"); // fass.ini reached through a link in a writable folder
-        QTest::newRow("writable file in a read-only folder: written in place")
-            << 0555 << 0666 << true << true << false;
+        QTest::newRow("writable file in a read-only folder: written in place") << 0555 << 0666 << true << true << false;
         QTest::newRow("writable folder: replaced through a temporary file") << 0777 << 0666 << true << false << false;
         QTest::newRow("read-only file in a read-only folder: refused") << 0555 << 0444 << false << true << false;
         QTest::newRow("read-only file in a writable folder: refused") << 0777 << 0444 << false << true << false;

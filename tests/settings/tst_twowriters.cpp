@@ -76,8 +76,8 @@ int childMain(const QStringList &args)
         return 0;
     }
     if (kind == QLatin1String("hold")) {
-        const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd
+            = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || !childtest::writeFile(args.value(3), "held"))
             return 2;
         QThread::msleep(args.value(2).toULong());
@@ -85,9 +85,8 @@ int childMain(const QStringList &args)
     }
     try {
         if (kind == QLatin1String("read")) {
-            std::printf("%s", profile::readString(path, QStringLiteral("t"), QStringLiteral("mark"), QString())
-                                  .toUtf8()
-                                  .constData());
+            std::printf("%s",
+                profile::readString(path, QStringLiteral("t"), QStringLiteral("mark"), QString()).toUtf8().constData());
         } else if (kind == QLatin1String("write")) {
             profile::writeString(path, QStringLiteral("t"), QStringLiteral("mark"), QStringLiteral("new"));
         } else if (kind == QLatin1String("writer")) {
@@ -213,8 +212,7 @@ private Q_SLOTS:
 
         const QByteArray file = readAll(ini());
         const Outcome o = check(file, rounds);
-        qInfo("%d rounds of two writers: %d of %d keys lost, %d lines garbled", rounds, o.lost, 2 * rounds,
-            o.garbled);
+        qInfo("%d rounds of two writers: %d of %d keys lost, %d lines garbled", rounds, o.lost, 2 * rounds, o.garbled);
         QCOMPARE(ra.output, QString());
         QCOMPARE(rb.output, QString());
         QCOMPARE(ra.exitCode, 0);
@@ -234,10 +232,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("after");
         const int longer = profile::lockWaitMs + 2000;
         const QByteArray written = "[s]\r\n[t]\r\nmark=new\r\n";
-        QTest::newRow("a read waits for the other's save") << QStringLiteral("read") << 700 << QStringLiteral("kept")
-                                                           << iniBefore;
-        QTest::newRow("a write waits for the other's save")
-            << QStringLiteral("write") << 700 << QString() << written;
+        QTest::newRow("a read waits for the other's save")
+            << QStringLiteral("read") << 700 << QStringLiteral("kept") << iniBefore;
+        QTest::newRow("a write waits for the other's save") << QStringLiteral("write") << 700 << QString() << written;
         QTest::newRow("a write held up beyond the wait fails and keeps the file")
             << QStringLiteral("write") << longer << QStringLiteral("Unable to write to ") << iniBefore;
         QTest::newRow("a read held up beyond the wait reads the file")

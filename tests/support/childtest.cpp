@@ -23,7 +23,8 @@ QStringList asNobody(const QString &groups)
         QCoreApplication::applicationFilePath() };
 }
 
-std::unique_ptr<QProcess> startChild(const QStringList &command, const QStringList &args, const QProcessEnvironment &env)
+std::unique_ptr<QProcess> startChild(
+    const QStringList &command, const QStringList &args, const QProcessEnvironment &env)
 {
     auto p = std::make_unique<QProcess>();
     p->setProgram(command.first());
