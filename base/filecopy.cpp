@@ -1,14 +1,21 @@
 #include "base/filecopy.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <cstring>
+#include <sys/xattr.h>
 #endif
 
 namespace {
@@ -156,6 +163,99 @@ void keepOwner(QFileDevice &out, const OldFile &old)
 #endif
 }
 
+#ifdef Q_OS_LINUX
+// The rights of the owning group in a POSIX ACL as the kernel stores it (a
+// version, then tag, permission and id per entry), or -1 when unknown.
+int aclGroupRights(const QByteArray &acl)
+{
+    constexpr qsizetype header = 4;
+    constexpr qsizetype entry = 8;
+    constexpr quint16 groupObj = 0x04;
+    for (qsizetype at = header; at + entry <= acl.size(); at += entry) {
+        quint16 tag = 0;
+        quint16 perm = 0;
+        std::memcpy(&tag, acl.constData() + at, sizeof tag);
+        std::memcpy(&perm, acl.constData() + at + 2, sizeof perm);
+        if (tag == groupObj)
+            return perm & 07;
+    }
+    return -1;
+}
+
+QByteArray attribute(const char *path, const char *name)
+{
+    for (;;) {
+        const ssize_t size = ::getxattr(path, name, nullptr, 0);
+        if (size < 0)
+            return {};
+        QByteArray value(size, Qt::Uninitialized);
+        const ssize_t n = ::getxattr(path, name, value.data(), value.size());
+        if (n >= 0) {
+            value.truncate(n);
+            return value;
+        }
+        if (errno != ERANGE) // ERANGE: it grew in between; ask again
+            return {};
+    }
+}
+#endif
+
+// The new file gets the old one's extended attributes where the process may
+// set them, above all its POSIX ACL (system.posix_acl_access), as an editor
+// keeps them: without it named users lose their rights, and the group bits,
+// which are the ACL's mask, would hand the owning group the mask's rights.
+// Where the ACL cannot be set, the group bits are cut to the group's own
+// rights, never widened. File capabilities, a privilege like the set-id bits,
+// are not carried over; a write clears them too. After keepOwner, whose
+// change of owner would clear them, and whose chmod would reset the mask.
+void keepExtendedAttributes(QFileDevice &out, const QString &from)
+{
+#ifdef Q_OS_LINUX
+    const int fd = out.handle();
+    const QByteArray path = QFile::encodeName(from);
+    if (fd < 0)
+        return;
+    QByteArray names(1024, Qt::Uninitialized);
+    ssize_t n;
+    while ((n = ::listxattr(path.constData(), names.data(), names.size())) < 0 && errno == ERANGE) {
+        const ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+        if (size < 0)
+            return;
+        names.resize(qMax<qsizetype>(size, names.size() * 2));
+    }
+    if (n < 0)
+        return; // a filesystem without them, or a missing old file
+    constexpr char acl[] = "system.posix_acl_access";
+    bool hasAcl = false;
+    for (const char *name = names.constData(); name < names.constData() + n; name += std::strlen(name) + 1) {
+        const bool isAcl = std::strcmp(name, acl) == 0;
+        hasAcl = hasAcl || isAcl;
+        if (std::strcmp(name, "security.capability") == 0)
+            continue;
+        const QByteArray value = attribute(path.constData(), name);
+        const bool kept = !value.isNull() && ::fsetxattr(fd, name, value.constData(), value.size(), 0) == 0;
+        if (!isAcl || kept)
+            continue; // any other attribute only where the process may
+        // The group bits may at most be what the group itself was given.
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0)
+            continue;
+        const int rights = aclGroupRights(value);
+        const mode_t group = rights < 0 ? 0 : mode_t(rights) << 3;
+        ::fchmod(fd, (st.st_mode & 07707) | (st.st_mode & group));
+    }
+    // An ACL the folder's default gave the temporary file, which the old file
+    // did not have: the mode set from the old one stands alone again.
+    if (!hasAcl)
+        ::fremovexattr(fd, acl);
+#else
+    Q_UNUSED(out);
+    Q_UNUSED(from);
+#endif
+}
+
 // Claims the room for the file's new length before any old byte changes, so
 // that a full disk fails here.
 bool reserve(QFile &out, qint64 oldSize, qint64 newSize)
@@ -216,15 +316,30 @@ bool writeInPlace(const QString &target, const QByteArray &bytes)
 
 } // namespace
 
-bool writeFileReplacing(const QString &target, const QByteArray &bytes, const QString &ownerFrom)
+QString linkedFile(const QString &path)
 {
+    // As QSaveFile follows them, so that both look at the same folder; a loop
+    // of links is left to fail as it will.
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+bool writeFileReplacing(const QString &given, const QByteArray &bytes, const QString &ownerFrom)
+{
+    // A link's folder says nothing of whether the file linked to may be
+    // replaced, or must be written in place.
+    const QString target = linkedFile(given);
     const OldFile old = oldFile(target);
     if (old.refused)
         return false;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return folderRefusesNewFiles(target) && writeInPlace(target, bytes);
+    const QString from = ownerFrom.isEmpty() ? target : ownerFrom;
     keepOwner(out, ownerFrom.isEmpty() ? old : oldFile(ownerFrom));
+    keepExtendedAttributes(out, from);
     if (!writeAll(out, bytes.constData(), bytes.size()) || !flushedToDisk(out)) {
         out.cancelWriting();
         return false;
@@ -232,8 +347,9 @@ bool writeFileReplacing(const QString &target, const QByteArray &bytes, const QS
     return out.commit();
 }
 
-bool copyFileReplacing(const QString &source, const QString &target)
+bool copyFileReplacing(const QString &source, const QString &given)
 {
+    const QString target = linkedFile(given);
     QFile in;
     if (!openRegularFile(in, source, QIODevice::ReadOnly))
         return false;
@@ -250,6 +366,7 @@ bool copyFileReplacing(const QString &source, const QString &target)
         return in.error() == QFileDevice::NoError && writeInPlace(target, bytes);
     }
     keepOwner(out, old);
+    keepExtendedAttributes(out, target);
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
@@ -269,4 +386,59 @@ bool copyFileReplacing(const QString &source, const QString &target)
         return false;
     }
     return out.commit();
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// The descriptor of the locked folder; -1 with timedOut false where no lock
+// can be had there at all.
+int lockFolder(const QString &folder, bool exclusive, int waitMs, bool &timedOut)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    const int op = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    QElapsedTimer waited;
+    waited.start();
+    // flock() has no timeout of its own: poll, often enough that a lock let
+    // go between two saves of the other instance is seen.
+    for (;;) {
+        if (::flock(fd, op) == 0)
+            return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break; // a filesystem without flock (ENOLCK, EBADF on NFS)
+        if (waited.hasExpired(waitMs)) {
+            timedOut = true;
+            break;
+        }
+        QThread::usleep(500);
+    }
+    ::close(fd);
+    return -1;
+}
+#endif
+
+} // namespace
+
+FileLock::FileLock(const QString &file, Kind kind, int waitMs)
+{
+#ifdef Q_OS_UNIX
+    const QString folder = QFileInfo(linkedFile(file)).absolutePath();
+    m_fd = lockFolder(folder, kind == Kind::Write, waitMs, m_timedOut);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(kind);
+    Q_UNUSED(waitMs);
+#endif
+}
+
+FileLock::~FileLock()
+{
+#ifdef Q_OS_UNIX
+    // Closing lets the lock go.
+    if (m_fd >= 0)
+        ::close(m_fd);
+#endif
 }

@@ -20,7 +20,12 @@
 // (not its set-id bits) where the process may set them (root), so that a save as root leaves the user's file
 // the user's; otherwise it is the writer's, as any new file, in the old group
 // when that is one of the writer's. Through a symbolic link, the file linked
-// to is replaced (and its owner kept) and the link stays.
+// to is replaced (and its owner kept) and the link stays; whether it is
+// written in place depends on the folder of that file, not of the link.
+//
+// On Linux the new file also keeps the old one's extended attributes where
+// the process may set them, its POSIX ACL above all; where the ACL cannot be
+// set, the group bits are cut to the owning group's own rights.
 //
 // Only regular files are read or replaced: a target or a source that is a
 // FIFO, a device, a socket or a folder is refused without being waited on.
@@ -33,3 +38,42 @@
 bool writeFileReplacing(const QString &target, const QByteArray &bytes, const QString &ownerFrom = QString());
 // Copies source over target. Copying a file onto itself keeps it whole.
 bool copyFileReplacing(const QString &source, const QString &target);
+// The file that path names once its symbolic links are followed (as far as
+// they lead, even to a file not there yet); path itself for a loop.
+QString linkedFile(const QString &path);
+
+// An advisory lock that instances of the program take on a file they read
+// and write (the settings file), so that a save (a read, a change, a write)
+// never interleaves with another instance's, and a read never sees a write in
+// place half done.
+//
+// The lock is flock() on the folder that holds the file (the file a link
+// leads to): a save that replaces the file gives it a new inode, so a lock on
+// the file itself would not exclude a writer that opened the new one, and a
+// lock file beside it cannot be made in a program folder the user may not
+// write. The folder is there before the file and stays through every rename.
+// Writes lock it exclusively, reads shared. Not for nesting: a second lock on
+// the same folder in one process waits for the first.
+//
+// The wait is bounded: another instance that holds the lock longer (stopped,
+// or hung on a network filesystem) leaves timedOut() true, and then a write
+// fails as any refused write, keeping the file, while a read goes on. Where
+// the folder cannot be locked at all (no flock there, or no right to open the
+// folder) nothing is held and nothing is waited for. Windows: no lock.
+class FileLock
+{
+public:
+    enum class Kind { Read, Write };
+
+    FileLock(const QString &file, Kind kind, int waitMs);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    // Whether another instance held the lock for the whole wait.
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    int m_fd = -1;
+    bool m_timedOut = false;
+};

@@ -10,7 +10,7 @@ run_pkgs="cmake g++ make ccache qt6-base-dev qt6-base-dev-tools qt6-multimedia-d
   libcurl4-openssl-dev libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core fonts-liberation2 qt6-translations-l10n"
-test_pkgs="strace util-linux xvfb xauth xdotool x11-utils imagemagick dbus python3-dbusmock trayer openbox
+test_pkgs="strace acl util-linux xvfb xauth xdotool x11-utils imagemagick dbus python3-dbusmock trayer openbox
   clang libclang-rt-14-dev sox libsox-fmt-mp3 lame
   appstream desktop-file-utils cppcheck python3 python3-xlib python3-pyatspi at-spi2-core gir1.2-atspi-2.0
   weston xwayland

@@ -509,12 +509,21 @@ AppError unableToWrite(const QString &path)
 
 QString readString(const QString &path, const QString &section, const QString &key, const QString &def)
 {
+    // Held up beyond the wait, the read goes on: at worst it sees a write in
+    // place of a stuck instance, where failing would read as no file at all.
+    const FileLock lock(path, FileLock::Kind::Read, lockWaitMs);
     const Loaded l = load(path);
     return readValue(l.state == State::Read ? l.bytes : QByteArray(), section, key, def);
 }
 
 void writeString(const QString &path, const QString &section, const QString &key, const QString &value)
 {
+    // From the read to the write, so that another instance's save between
+    // them is not undone. Held up beyond the wait, the write fails and keeps
+    // the file: going on would undo the other's save, or mix with it in place.
+    const FileLock lock(path, FileLock::Kind::Write, lockWaitMs);
+    if (lock.timedOut())
+        throw unableToWrite(path);
     const Loaded l = load(path);
     switch (l.state) {
     case State::Unreadable:
@@ -544,6 +553,9 @@ void writeString(const QString &path, const QString &section, const QString &key
 
 bool deleteKey(const QString &path, const QString &section, const QString &key)
 {
+    const FileLock lock(path, FileLock::Kind::Write, lockWaitMs);
+    if (lock.timedOut())
+        return false;
     const Loaded l = load(path);
     if (l.state == State::Unreadable)
         return false;

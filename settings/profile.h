@@ -25,6 +25,8 @@ namespace profile {
 inline constexpr qsizetype maxFileSize = 4 * 1024 * 1024;
 // The buffer the values are read through, terminator included.
 inline constexpr qsizetype valueBufferSize = 2048;
+// How long a read or a write waits for another instance's save of the file.
+inline constexpr int lockWaitMs = 3000;
 
 // The value of section/key in the bytes of a file, or def.
 QString readValue(const QByteArray &file, const QString &section, const QString &key, const QString &def);

@@ -22,4 +22,11 @@ if(NOT WIN32)
     # owner, group and mode (run as root: POSIX owners).
     nk_add_test(NAME tst_fileowner SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileowner.cpp
         LIBS nk_settings nk_childtest LABELS unit settings)
+    # A save or a signal copy as root keeps the file's ACL and other extended
+    # attributes (run as root, with setfacl and getfacl).
+    nk_add_test(NAME tst_fileacl SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fileacl.cpp
+        LIBS nk_settings nk_childtest LABELS unit settings)
+    # Two instances saving at once, side by side as child processes.
+    nk_add_test(NAME tst_twowriters SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_twowriters.cpp
+        LIBS nk_settings nk_childtest LABELS unit settings)
 endif()

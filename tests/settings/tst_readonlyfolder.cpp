@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +127,17 @@ class TestReadOnlyFolder : public QObject
         QVERIFY(::chmod(QFile::encodeName(folder()).constData(), mode_t(folderMode)) == 0);
     }
 
+    // A link to file in a folder the child may write; "" when it cannot be made.
+    QString linkTo(const QString &file) const
+    {
+        const QString links = m_dir.filePath(QStringLiteral("links"));
+        const QString link = links + u'/' + QFileInfo(file).fileName();
+        if (!QDir().mkpath(links) || ::chmod(QFile::encodeName(links).constData(), 0777) != 0
+            || !QFile::link(file, link))
+            return {};
+        return link;
+    }
+
     QStringList entries() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     // The signal a copy row chooses, readable by the child's user; "" when it
@@ -162,6 +174,7 @@ private Q_SLOTS:
         // Let the next case (and the removal at the end) into the folder again.
         ::chmod(QFile::encodeName(folder()).constData(), 0755);
         QDir(folder()).removeRecursively();
+        QDir(m_dir.filePath(QStringLiteral("links"))).removeRecursively();
     }
 
     void settingsWrite_data()
@@ -170,10 +183,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("fileMode");
         QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("writable file in a read-only folder: written in place") << 0555 << 0666 << true << true;
-        QTest::newRow("writable folder: replaced through a temporary file") << 0777 << 0666 << true << false;
-        QTest::newRow("read-only file in a read-only folder: refused") << 0555 << 0444 << false << true;
-        QTest::newRow("read-only file in a writable folder: refused") << 0777 << 0444 << false << true;
+        QTest::addColumn<bool>("throughLink"); // fass.ini reached through a link in a writable folder
+        QTest::newRow("writable file in a read-only folder: written in place") << 0555 << 0666 << true << true << false;
+        QTest::newRow("writable folder: replaced through a temporary file") << 0777 << 0666 << true << false << false;
+        QTest::newRow("read-only file in a read-only folder: refused") << 0555 << 0444 << false << true << false;
+        QTest::newRow("read-only file in a writable folder: refused") << 0777 << 0444 << false << true << false;
+        // What counts is the folder of the file linked to, not the link's.
+        QTest::newRow("linked writable file in a read-only folder: written in place")
+            << 0555 << 0666 << true << true << true;
+        QTest::newRow("linked read-only file in a read-only folder: refused") << 0555 << 0444 << false << true << true;
     }
 
     void settingsWrite()
@@ -182,22 +200,27 @@ private Q_SLOTS:
         QFETCH(int, fileMode);
         QFETCH(bool, written);
         QFETCH(bool, inPlace);
+        QFETCH(bool, throughLink);
         makeFolder(folderMode, fileMode, iniBefore, "OLD");
         const QString path = folder() + QStringLiteral("/fass.ini");
+        const QString given = throughLink ? linkTo(path) : path;
+        QVERIFY(!given.isEmpty());
         const ino_t inode = inodeOf(path);
         // Held open, the old file keeps its inode, which a later temporary
         // file could otherwise be given again once the old one is gone.
         QFile original(path);
         QVERIFY(original.open(QIODevice::ReadOnly));
 
-        const Run run = runChild({ QStringLiteral("ini"), path });
+        const Run run = runChild({ QStringLiteral("ini"), given });
         if (written) {
             QCOMPARE(run.output, QString());
             QCOMPARE(run.exitCode, 0);
         } else {
-            QCOMPARE(run.output, QStringLiteral("Unable to write to ") + path);
+            QCOMPARE(run.output, QStringLiteral("Unable to write to ") + given);
             QCOMPARE(run.exitCode, 1);
         }
+        if (throughLink)
+            QVERIFY(QFileInfo(given).isSymLink());
         QCOMPARE(readAll(path), written ? iniAfter : iniBefore);
         QCOMPARE(inodeOf(path) == inode, inPlace);
         QCOMPARE(entries(), (QStringList { QStringLiteral("ba.mp3"), QStringLiteral("fass.ini") }));
@@ -220,14 +243,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("copied");
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("throughLink"); // ba.mp3 reached through a link in a writable folder
         QTest::newRow("writable signal in a read-only folder: copied in place")
-            << 0555 << 0666 << QStringLiteral("new.mp3") << true << QByteArray("NEW SIGNAL") << true;
+            << 0555 << 0666 << QStringLiteral("new.mp3") << true << QByteArray("NEW SIGNAL") << true << false;
         QTest::newRow("writable folder: replaced through a temporary file")
-            << 0777 << 0666 << QStringLiteral("new.mp3") << true << QByteArray("NEW SIGNAL") << false;
+            << 0777 << 0666 << QStringLiteral("new.mp3") << true << QByteArray("NEW SIGNAL") << false << false;
         QTest::newRow("read-only signal in a read-only folder: kept")
-            << 0555 << 0444 << QStringLiteral("new.mp3") << false << QByteArray("OLD") << true;
+            << 0555 << 0444 << QStringLiteral("new.mp3") << false << QByteArray("OLD") << true << false;
         QTest::newRow("the signal chosen onto itself in a read-only folder stays whole")
-            << 0555 << 0666 << QStringLiteral("ba.mp3") << true << QByteArray("OLD") << true;
+            << 0555 << 0666 << QStringLiteral("ba.mp3") << true << QByteArray("OLD") << true << false;
+        QTest::newRow("linked writable signal in a read-only folder: copied in place")
+            << 0555 << 0666 << QStringLiteral("new.mp3") << true << QByteArray("NEW SIGNAL") << true << true;
     }
 
     void signalCopy()
@@ -238,8 +264,11 @@ private Q_SLOTS:
         QFETCH(bool, copied);
         QFETCH(QByteArray, expected);
         QFETCH(bool, inPlace);
+        QFETCH(bool, throughLink);
         makeFolder(folderMode, fileMode, iniBefore, "OLD");
         const QString target = folder() + QStringLiteral("/ba.mp3");
+        const QString given = throughLink ? linkTo(target) : target;
+        QVERIFY(!given.isEmpty());
         QString from = folder() + u'/' + source;
         if (source != QLatin1String("ba.mp3")) {
             from = writeNewSignal(source);
@@ -247,7 +276,7 @@ private Q_SLOTS:
         }
         const ino_t inode = inodeOf(target);
 
-        const Run run = runChild({ QStringLiteral("copy"), from, target });
+        const Run run = runChild({ QStringLiteral("copy"), from, given });
         QCOMPARE(run.exitCode, copied ? 0 : 1);
         QCOMPARE(readAll(target), expected);
         QCOMPARE(inodeOf(target) == inode, inPlace);

@@ -23,20 +23,35 @@ QStringList asNobody(const QString &groups)
         QCoreApplication::applicationFilePath() };
 }
 
-Run runChild(const QStringList &command, const QStringList &args, const QProcessEnvironment &env)
+std::unique_ptr<QProcess> startChild(
+    const QStringList &command, const QStringList &args, const QProcessEnvironment &env)
 {
-    QProcess p;
-    p.setProgram(command.first());
-    p.setArguments(command.mid(1) + QStringList { QLatin1String(childFlag) } + args);
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(command.first());
+    p->setArguments(command.mid(1) + QStringList { QLatin1String(childFlag) } + args);
     if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start();
-    if (!p.waitForFinished(30000))
+        p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start();
+    return p;
+}
+
+Run finishChild(QProcess &p, int ms)
+{
+    if (!p.waitForFinished(ms)) {
+        p.kill();
+        p.waitForFinished();
         return {};
+    }
     if (p.exitStatus() != QProcess::NormalExit)
         return { -1, QString::fromUtf8(p.readAllStandardOutput()), true };
     return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()) };
+}
+
+Run runChild(const QStringList &command, const QStringList &args, const QProcessEnvironment &env)
+{
+    const auto p = startChild(command, args, env);
+    return finishChild(*p);
 }
 
 } // namespace childtest

@@ -7,10 +7,13 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+
+#include <memory>
 
 namespace childtest {
 
@@ -37,6 +40,11 @@ struct Run
 // child's flag and args. A child that has not finished after 30 s counts as
 // a failure with nothing said; env, when given, replaces the environment.
 Run runChild(const QStringList &command, const QStringList &args, const QProcessEnvironment &env = {});
+// The same in two halves, for children that run side by side: the child
+// started, and then waited for (up to ms) and its run told.
+std::unique_ptr<QProcess> startChild(
+    const QStringList &command, const QStringList &args, const QProcessEnvironment &env = {});
+Run finishChild(QProcess &child, int ms = 30000);
 
 // The binary's main: the child's part when the child's flag comes first
 // (before any QCoreApplication, as the program would write), else the tests.
