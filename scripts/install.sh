@@ -32,7 +32,7 @@ folders="$build/install_folders.txt"
         folder=${staged#"$stage"}
         if [ ! -d "$folder" ]; then printf '%s\n' "$folder"; fi
     done
-} | sort -ru > "$folders.new"
+} | LC_ALL=C sort -ru > "$folders.new"
 rm -rf -- "$stage"
 
 cmake --install "$build" --prefix "$prefix"

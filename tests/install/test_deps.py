@@ -6,7 +6,7 @@ through su, or with a plain instruction of what to run as root.
 Nothing is installed and nothing asks for a password: the script runs with a
 PATH that holds only stand-ins for dpkg-query (one package missing), apt-get,
 sudo and su, which write down how they were called, and the few real tools
-the script needs. The normal user is nobody.
+the script needs. The normal user is nobody (or, run by a normal user, that user).
 
 usage: test_deps.py
 """
@@ -71,7 +71,7 @@ def run_deps(*, user, fakes, terminal, env=None):
         environment = {"PATH": bin_dir, "NK_LOG": log, "NK_MISSING": MISSING, "LC_ALL": "C"}
         environment.update(env or {})
         command = ["sh", DEPS]
-        if user != "root":
+        if user != "root" and AS_ROOT:
             command = ["/usr/bin/setpriv", "--reuid=" + user, "--regid=nogroup", "--clear-groups"] + command
         if terminal:
             leader, follower = pty.openpty()
@@ -90,7 +90,9 @@ def run_deps(*, user, fakes, terminal, env=None):
         return done.returncode, done.stdout + done.stderr, calls
 
 
-NOBODY = 65534
+# Run by root, the normal user is nobody; run by a normal user, that user.
+AS_ROOT = os.geteuid() == 0
+NOBODY = 65534 if AS_ROOT else os.geteuid()
 INSTALL = "apt-get install -y -qq --no-install-recommends " + MISSING
 
 
@@ -122,6 +124,8 @@ class Deps(unittest.TestCase):
         }
         for name, (user, fakes, terminal, env, installs, expected) in cases.items():
             with self.subTest(name):
+                if user == "root" and not AS_ROOT:
+                    continue
                 status, output, calls = run_deps(user=user, fakes=fakes, terminal=terminal, env=env)
                 self.assertEqual(calls, expected)
                 self.assertNotIn("not found", output)
