@@ -4,6 +4,9 @@
 #   scripts/deps.sh --test   that, plus what the test suite needs (the
 #                            Windows build and Wine among it)
 #   scripts/deps.sh --windows  what scripts/build-windows.sh needs
+# As root it runs apt-get itself; a normal user installs through sudo, or where
+# sudo is missing or refused through su (the root password), and without a
+# terminal for su it prints what to run as root and stops.
 set -eu
 
 run_pkgs="cmake g++ make ccache qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins qt6-wayland
@@ -39,8 +42,30 @@ for p in $pkgs; do
 done
 [ -z "$missing" ] && exit 0
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing:$missing"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+    exit
+fi
+# A normal user installs through sudo where it is there and lets them;
+# otherwise (a minimal Debian, or one installed with a root password, which
+# gives its first user no sudo) through su, which asks for the root password.
+if command -v sudo >/dev/null 2>&1 && sudo -v; then
+    sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive sudo apt-get install -y -qq --no-install-recommends $missing
+    exit
+fi
+command -v sudo >/dev/null 2>&1 || echo "$0: sudo is not installed"
+if command -v su >/dev/null 2>&1 && [ -t 0 ]; then
+    echo "$0: installing as root through su, which asks for the root password"
+    su root -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends$missing" && exit 0
+    echo "$0: su failed" >&2
+fi
+cat >&2 <<EOT
+$0: cannot install the missing packages as $(id -un). Run this as root
+(su asks for the root password), then run your command again:
+
+    su -c 'apt-get update && apt-get install --no-install-recommends$missing'
+EOT
+exit 1

@@ -3,7 +3,8 @@
 program folder with its starter settings file (and a user's settings file
 kept as it is), the launcher link, the menu entry (validated and naming the
 executable by its quoted full path), the icons, AppStream data that
-appstreamcli accepts, and the uninstall that keeps the user's settings.
+appstreamcli accepts, and the uninstall that removes every file and folder
+the install made but the user's settings.
 
 usage: test_install.py <build dir>
 """
@@ -19,6 +20,10 @@ SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SETTINGS = "lib/noktavel/fass.ini"
 DESKTOP = "share/applications/org.example.noktavel.desktop"
 METAINFO = "share/metainfo/org.example.noktavel.metainfo.xml"
+# Every file the install writes but the starter settings file.
+INSTALLED = ("lib/noktavel/noktavel", "lib/noktavel/libnoktavel-sound.so", "lib/noktavel/libnoktavel-http.so",
+             "lib/noktavel/ba.mp3", "bin/noktavel", DESKTOP, METAINFO,
+             "share/icons/hicolor/48x48/apps/noktavel.png", "share/icons/hicolor/scalable/apps/noktavel.svg")
 
 
 def install(prefix):
@@ -113,28 +118,54 @@ class Install(unittest.TestCase):
             elif os.path.lexists(built):
                 os.remove(built)
 
-    def test_uninstall_keeps_the_users_settings_and_drops_an_untouched_starter(self):
+    def test_uninstall_removes_every_file_and_folder_the_install_made(self):
+        # name: what the prefix held before (folder: files in it), what the user
+        # wrote into fass.ini (None: the starter stays untouched).
+        other_entry = ("share/applications", "other.desktop")
         cases = {
-            "settings the program saved": b"[size]\r\nleft=120\r\ntop=80\r\n",
-            "the starter as installed": None,
+            "a new prefix, the starter untouched": ({}, None),
+            "a new prefix, settings the program saved": ({}, b"[size]\r\nleft=120\r\ntop=80\r\n"),
+            "folders the user had, one empty and one with a file of another program": (
+                {"bin": (), "share/applications": ("other.desktop",)}, None),
         }
-        for name, saved in cases.items():
+        for name, (before, saved) in cases.items():
             with self.subTest(name):
-                prefix = os.path.join(self.tmp.name, "uninstall " + name, ".local")
-                install(prefix)
+                home = os.path.join(self.tmp.name, "uninstall " + name)
+                prefix = os.path.join(home, ".local")
+                os.makedirs(home)
+                for folder, files in before.items():
+                    os.makedirs(os.path.join(prefix, folder))
+                    for file in files:
+                        with open(os.path.join(prefix, folder, file), "w") as f:
+                            f.write("[Desktop Entry]\n")
+                had = {os.path.relpath(os.path.join(root, x), home) for root, dirs, files in os.walk(home)
+                       for x in dirs + files}
+                env = dict(os.environ, PREFIX=prefix, BUILD_DIR=os.path.abspath(BUILD))
+                subprocess.run(["sh", os.path.join(SOURCE, "scripts", "install.sh"), "--no-build"], env=env,
+                               check=True, stdout=subprocess.DEVNULL)
+                with open(os.path.join(BUILD, "install_manifest.txt")) as f:
+                    manifest = f.read().splitlines()
+                # The manifest is the whole install but for the starter settings.
+                written = {os.path.join(root, file) for root, dirs, files in os.walk(prefix) for file in files}
+                self.assertEqual(set(manifest) | {os.path.join(prefix, SETTINGS)},
+                                 written - {os.path.join(prefix, *other_entry)})
+                for relative in INSTALLED:
+                    self.assertIn(os.path.join(prefix, relative), manifest)
                 settings = os.path.join(prefix, SETTINGS)
                 if saved is not None:
                     with open(settings, "wb") as f:
                         f.write(saved)
-                env = dict(os.environ, PREFIX=prefix, BUILD_DIR=os.path.abspath(BUILD))
                 subprocess.run(["sh", os.path.join(SOURCE, "scripts", "uninstall.sh")], env=env,
                                check=True, stdout=subprocess.DEVNULL)
-                self.assertFalse(os.path.lexists(os.path.join(prefix, "lib/noktavel/noktavel")))
-                self.assertFalse(os.path.lexists(os.path.join(prefix, "bin/noktavel")))
+                for file in manifest:
+                    self.assertFalse(os.path.lexists(file), file)
+                left = {os.path.relpath(os.path.join(root, x), home) for root, dirs, files in os.walk(home)
+                        for x in dirs + files}
+                kept = set()
                 if saved is not None:
                     self.assertEqual(read(settings), saved)
-                else:
-                    self.assertFalse(os.path.exists(os.path.join(prefix, "lib/noktavel")))
+                    kept = {".local", ".local/lib", ".local/lib/noktavel", ".local/" + SETTINGS}
+                self.assertEqual(left, had | kept)
 
     def test_launcher_links_to_the_executable_so_it_finds_its_folder(self):
         link = self.path("bin/noktavel")
@@ -174,8 +205,7 @@ class Install(unittest.TestCase):
         subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", self.path(METAINFO)], check=True)
 
     def test_manifest_lists_the_link_and_the_entry_for_uninstall(self):
-        for relative in ("bin/noktavel", DESKTOP, "lib/noktavel/noktavel"):
-            self.assertIn(self.path(relative), self.manifest)
+        self.assertEqual(sorted(self.manifest), sorted(self.path(relative) for relative in INSTALLED))
         # What the manifest lists, uninstalling removes: never the settings file.
         self.assertNotIn(self.path(SETTINGS), self.manifest)
 

@@ -14,3 +14,7 @@ endif()
 # The floors: no include runs up a floor, and the windows include no adapter.
 add_test(NAME lint_floors COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/floors.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint_floors PROPERTIES LABELS lint)
+
+# Every relative link and #anchor in README.md and docs/*.md leads somewhere.
+add_test(NAME lint_doc_links COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/links.py ${PROJECT_SOURCE_DIR})
+set_tests_properties(lint_doc_links PROPERTIES LABELS lint)
