@@ -111,3 +111,18 @@ void loadSettingsWindow(const TIniFile &ini, SettingsWindowSettings &settings)
         settings.setTrackBar1Position(ini.ReadInteger(sKomp, QStringLiteral("cvet"), 100));
     } catch (const std::exception &) { }
 }
+
+bool readShowAtStart(const TIniFile &ini)
+{
+    return ini.ReadBool(sKomp, QStringLiteral("form"), true);
+}
+
+bool readAutostartChoice(const TIniFile &ini)
+{
+    return ini.ReadBool(sNastroyka, combo(4), false);
+}
+
+void writeAutostartChoice(TIniFile &ini, bool on)
+{
+    ini.WriteBool(sNastroyka, combo(4), on);
+}

@@ -66,3 +66,10 @@ void saveMainWindow(TIniFile &ini, const MainWindowSettings &form, const Setting
 
 // TForm2.FormCreate and TForm2.FormClose: the check boxes, then the guarded slider.
 void loadSettingsWindow(const TIniFile &ini, SettingsWindowSettings &settings);
+
+// Timer2's question: whether the main window stays shown after start-up.
+bool readShowAtStart(const TIniFile &ini);
+
+// The autostart check box as last confirmed with «П», and its confirmation.
+bool readAutostartChoice(const TIniFile &ini);
+void writeAutostartChoice(TIniFile &ini, bool on);

@@ -361,7 +361,7 @@ void TForm1::N8Click()
 
 void TForm1::Timer2Timer()
 {
-    const bool form = ini->ReadBool(QStringLiteral("komp"), QStringLiteral("form"), true);
+    const bool form = readShowAtStart(*ini);
     // Hiding with no tray host would leave the user no way back.
     if (form || TrayIcon::available())
         setVisible(form);

@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString nastroyka = QStringLiteral("nastroyka");
-
 QCheckBox *makeCheckBox(const QString &caption, QWidget *parent, int x, int y, int w, int h)
 {
     auto *box = new QCheckBox(caption, parent);
@@ -132,7 +130,7 @@ void TForm2::FormHide()
 {
     // An autostart change not confirmed with "П" does not count.
     if (!dos)
-        setCheckBox(4, ini->ReadBool(nastroyka, QStringLiteral("combo4"), false));
+        setCheckBox(4, readAutostartChoice(*ini));
 }
 
 void TForm2::CheckBox4Click()
@@ -144,7 +142,7 @@ void TForm2::Button1Click()
 {
     dos = true;
     const bool on = CheckBox4->isChecked();
-    ini->WriteBool(nastroyka, QStringLiteral("combo4"), on);
+    writeAutostartChoice(*ini, on);
     df = platform().executablePath;
     if (on)
         platform().autostart->add(df);
