@@ -17,9 +17,10 @@
 // the middle of that can leave target cut or mixed.
 //
 // On Unix the new file keeps the old one's owner, group and permission bits
-// (not its set-id bits) where the process may set them (root), so that a save as root leaves the user's file
-// the user's; otherwise it is the writer's, as any new file, in the old group
-// when that is one of the writer's. Through a symbolic link, the file linked
+// (not its set-id bits) where the process may set them (root), so that a
+// save as root leaves the user's file the user's; otherwise it is the
+// writer's, as any new file, in the old group when that is one of the
+// writer's. Through a symbolic link, the file linked
 // to is replaced (and its owner kept) and the link stays; whether it is
 // written in place depends on the folder of that file, not of the link.
 //
@@ -33,8 +34,8 @@
 // Both return false on any failure.
 
 // Replaces target's bytes with bytes. ownerFrom: the file whose owner, group
-// and permission bits a new target takes (the old target moved aside); by default the
-// target itself.
+// and permission bits a new target takes (the old target moved aside); by
+// default the target itself.
 bool writeFileReplacing(const QString &target, const QByteArray &bytes, const QString &ownerFrom = QString());
 // Copies source over target. Copying a file onto itself keeps it whole.
 bool copyFileReplacing(const QString &source, const QString &target);

@@ -12,7 +12,8 @@ set(NK_FUZZ_SOURCES
     ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_profile.cpp
     ${PROJECT_SOURCE_DIR}/settings/profile.cpp
     ${PROJECT_SOURCE_DIR}/base/cp1251.cpp
-    ${PROJECT_SOURCE_DIR}/base/filecopy.cpp)
+    ${PROJECT_SOURCE_DIR}/base/filecopy.cpp
+    ${PROJECT_SOURCE_DIR}/base/filecopy_linux.cpp)
 set(NK_FUZZ_BIN ${CMAKE_CURRENT_BINARY_DIR}/fuzz_profile)
 add_custom_command(
     OUTPUT ${NK_FUZZ_BIN}
@@ -23,7 +24,7 @@ add_custom_command(
             "-I$<JOIN:$<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>,;-I>"
             ${NK_FUZZ_SOURCES} $<TARGET_FILE:Qt6::Core> -o ${NK_FUZZ_BIN}
     DEPENDS ${NK_FUZZ_SOURCES} ${PROJECT_SOURCE_DIR}/settings/profile.h ${PROJECT_SOURCE_DIR}/base/apperror.h
-            ${PROJECT_SOURCE_DIR}/base/cp1251.h ${PROJECT_SOURCE_DIR}/base/filecopy.h
+            ${PROJECT_SOURCE_DIR}/base/cp1251.h ${PROJECT_SOURCE_DIR}/base/filecopy.h ${PROJECT_SOURCE_DIR}/base/filecopy_p.h
     COMMENT "Building the settings-file fuzzer with clang"
     COMMAND_EXPAND_LISTS VERBATIM)
 add_custom_target(nk_fuzz_profile ALL DEPENDS ${NK_FUZZ_BIN})
