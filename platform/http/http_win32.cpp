@@ -91,6 +91,25 @@ Target splitHost(const QString &host)
     return { h.left(colon), h.mid(colon + 1) };
 }
 
+// Whether s, whose non-blocking connect() has just failed, connects by the
+// deadline; lastError says why not.
+bool connectsInTime(SOCKET s, const QDeadlineTimer &connectDeadline, QString &lastError)
+{
+    if (WSAGetLastError() == WSAEWOULDBLOCK && waitFor(s, true, connectDeadline)) {
+        int error = 0;
+        int size = sizeof error;
+        getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size);
+        if (error == 0)
+            return true;
+        lastError = socketErrorText(error);
+    } else if (connectDeadline.hasExpired()) {
+        lastError = QStringLiteral("Connection timed out");
+    } else {
+        lastError = socketErrorText(WSAGetLastError());
+    }
+    return false;
+}
+
 // Connects to the first address of the host that answers in time.
 SOCKET connectTo(const Target &target, const QDeadlineTimer &connectDeadline)
 {
@@ -108,23 +127,9 @@ SOCKET connectTo(const Target &target, const QDeadlineTimer &connectDeadline)
             continue;
         u_long nonBlocking = 1;
         ioctlsocket(s, FIONBIO, &nonBlocking);
-        if (connect(s, a->ai_addr, int(a->ai_addrlen)) == 0) {
+        if (connect(s, a->ai_addr, int(a->ai_addrlen)) == 0 || connectsInTime(s, connectDeadline, lastError)) {
             freeaddrinfo(found);
             return s;
-        }
-        if (WSAGetLastError() == WSAEWOULDBLOCK && waitFor(s, true, connectDeadline)) {
-            int error = 0;
-            int size = sizeof error;
-            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size);
-            if (error == 0) {
-                freeaddrinfo(found);
-                return s;
-            }
-            lastError = socketErrorText(error);
-        } else if (connectDeadline.hasExpired()) {
-            lastError = QStringLiteral("Connection timed out");
-        } else {
-            lastError = socketErrorText(WSAGetLastError());
         }
         closesocket(s);
     }

@@ -723,9 +723,8 @@ void TestHttp::chunkSizeLinesInTheWinsockReader()
     QString outcome;
     try {
         outcome = QString::fromLatin1(readChunkedBody(buffer, more, httplimits::maxBodyBytes));
-    } catch (const HttpBodyTooLarge &) {
-        outcome = tooLarge;
     } catch (const AppError &e) {
+        // Over the limit too: the one error type, caught where any handler's is.
         outcome = refusalOf(e);
     }
     QCOMPARE(outcome, winsock);
