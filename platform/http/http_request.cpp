@@ -243,6 +243,7 @@ int fullYear(int year)
     return year;
 }
 
+// The date the parts make, UTC; nothing when one is missing or out of range.
 std::optional<QDateTime> dateFromParts(const DateParts &parts)
 {
     if (!parts.time || !parts.day || !parts.month || !parts.year)
