@@ -131,6 +131,306 @@ std::optional<int> readDigits(const QByteArray &token, qsizetype &pos, int min, 
     return value;
 }
 
+struct TimeOfDay
+{
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The parts of a cookie date found so far.
+struct DateParts
+{
+    std::optional<TimeOfDay> time;
+    std::optional<int> day;
+    std::optional<int> month;
+    std::optional<int> year;
+};
+
+// The words of a cookie date: the runs between delimiters.
+QByteArrayList dateTokens(const QByteArray &text)
+{
+    QByteArrayList tokens;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isDateDelimiter(text.at(i)))
+            ++i;
+        qsizetype end = i;
+        while (end < text.size() && !isDateDelimiter(text.at(end)))
+            ++end;
+        if (end > i)
+            tokens << text.mid(i, end - i);
+        i = end;
+    }
+    return tokens;
+}
+
+// One field of a time at token[pos], one or two digits, then the ":" when
+// another field follows; moves pos past them.
+std::optional<int> readTimeField(const QByteArray &token, qsizetype &pos, bool colonFollows)
+{
+    const std::optional<int> value = readDigits(token, pos, 1, 2);
+    if (!value || !colonFollows)
+        return value;
+    if (pos >= token.size() || token.at(pos) != ':')
+        return std::nullopt;
+    ++pos;
+    return value;
+}
+
+// "h:m:s", anything but a digit after.
+std::optional<TimeOfDay> readTime(const QByteArray &token)
+{
+    qsizetype pos = 0;
+    const std::optional<int> hour = readTimeField(token, pos, true);
+    const std::optional<int> minute = hour ? readTimeField(token, pos, true) : std::nullopt;
+    const std::optional<int> second = minute ? readTimeField(token, pos, false) : std::nullopt;
+    if (!second)
+        return std::nullopt;
+    return TimeOfDay { *hour, *minute, *second };
+}
+
+std::optional<int> readDayOfMonth(const QByteArray &token)
+{
+    qsizetype pos = 0;
+    return readDigits(token, pos, 1, 2);
+}
+
+// A month by its first three letters, in any case: 1 to 12.
+std::optional<int> readMonth(const QByteArray &token)
+{
+    static constexpr std::array<const char *, 12> months { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug",
+        "sep", "oct", "nov", "dec" };
+    if (token.size() < 3)
+        return std::nullopt;
+    const QByteArray name = token.left(3).toLower();
+    const auto it = std::find_if(months.begin(), months.end(), [&name](const char *m) { return name == m; });
+    if (it == months.end())
+        return std::nullopt;
+    return int(it - months.begin()) + 1;
+}
+
+std::optional<int> readYear(const QByteArray &token)
+{
+    qsizetype pos = 0;
+    return readDigits(token, pos, 2, 4);
+}
+
+// Sets part from token when part is still missing and token reads as it.
+template<typename T, typename Read> bool fillMissing(std::optional<T> &part, Read read, const QByteArray &token)
+{
+    if (part)
+        return false;
+    part = read(token);
+    return part.has_value();
+}
+
+// Gives token to the first part still missing that reads it, trying time, day,
+// month and year in that order; false when none takes it (a weekday, a zone).
+bool takeDateToken(DateParts &parts, const QByteArray &token)
+{
+    return fillMissing(parts.time, readTime, token) || fillMissing(parts.day, readDayOfMonth, token)
+        || fillMissing(parts.month, readMonth, token) || fillMissing(parts.year, readYear, token);
+}
+
+// A two-digit year as browsers read it: 70 to 99 in the 1900s, 0 to 69 in the 2000s.
+int fullYear(int year)
+{
+    if (year >= 70 && year <= 99)
+        return year + 1900;
+    if (year >= 0 && year <= 69)
+        return year + 2000;
+    return year;
+}
+
+// The date the parts make, UTC; nothing when one is missing or out of range.
+std::optional<QDateTime> dateFromParts(const DateParts &parts)
+{
+    if (!parts.time || !parts.day || !parts.month || !parts.year)
+        return std::nullopt;
+    const TimeOfDay &t = *parts.time;
+    const int year = fullYear(*parts.year);
+    if (*parts.day < 1 || *parts.day > 31 || year < 1601 || t.hour > 23 || t.minute > 59 || t.second > 59)
+        return std::nullopt;
+    const QDate date(year, *parts.month, *parts.day);
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(t.hour, t.minute, t.second), Qt::UTC);
+}
+
+bool isControl(char c)
+{
+    return uchar(c) < 0x20 || uchar(c) == 0x7F;
+}
+
+bool hasControl(const QByteArray &bytes)
+{
+    return std::any_of(bytes.cbegin(), bytes.cend(), isControl);
+}
+
+bool hasExpired(const QDateTime &expires, const QDateTime &now)
+{
+    return expires.isValid() && expires <= now;
+}
+
+struct NameValue
+{
+    QByteArray name;
+    QByteArray value;
+};
+
+// A cookie's name and value from the pair before the first ";", blanks
+// trimmed. Nothing without "=", for an empty name, for the two together
+// larger than maxBytes, and for a control character (a tab too) in either.
+std::optional<NameValue> readNameValue(const QByteArray &pair, qsizetype maxBytes)
+{
+    const qsizetype eq = pair.indexOf('=');
+    if (eq < 0)
+        return std::nullopt;
+    NameValue cookie { pair.left(eq).trimmed(), pair.mid(eq + 1).trimmed() };
+    if (cookie.name.isEmpty() || cookie.name.size() + cookie.value.size() > maxBytes)
+        return std::nullopt;
+    if (hasControl(cookie.name) || hasControl(cookie.value))
+        return std::nullopt;
+    return cookie;
+}
+
+// An attribute after a cookie's name and value: its name in lower case and
+// its value, blanks trimmed.
+struct CookieAttribute
+{
+    QByteArray key;
+    QByteArray value;
+};
+
+// The attributes of the Set-Cookie value split at its ";"s into parts.
+QList<CookieAttribute> cookieAttributes(const QList<QByteArray> &parts)
+{
+    QList<CookieAttribute> attributes;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray attr = parts.at(i).trimmed();
+        const qsizetype eq = attr.indexOf('=');
+        attributes.append({ (eq < 0 ? attr : attr.left(eq)).trimmed().toLower(),
+            eq < 0 ? QByteArray() : attr.mid(eq + 1).trimmed() });
+    }
+    return attributes;
+}
+
+// The end of a Max-Age of value seconds from now, long past for none or
+// fewer; nothing when value is not a whole number.
+std::optional<QDateTime> maxAgeExpiry(const QByteArray &value, const QDateTime &now)
+{
+    bool ok = false;
+    const qint64 seconds = value.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return seconds <= 0 ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC) : now.addSecs(seconds);
+}
+
+// When the cookie ends: the last readable Max-Age wins over any Expires,
+// whichever comes first; else the last readable Expires; else invalid, for
+// the session.
+QDateTime cookieExpiry(const QList<CookieAttribute> &attributes, const QDateTime &now)
+{
+    std::optional<QDateTime> byMaxAge;
+    std::optional<QDateTime> byExpires;
+    for (const auto &[key, value] : attributes) {
+        if (key == "max-age") {
+            if (const auto expiry = maxAgeExpiry(value, now))
+                byMaxAge = expiry;
+        } else if (key == "expires") {
+            if (const auto when = parseCookieDate(value))
+                byExpires = when;
+        }
+    }
+    return byMaxAge ? *byMaxAge : byExpires.value_or(QDateTime());
+}
+
+// The domain a Domain attribute's value names, lower case and without its
+// leading dot; nothing for another site or a whole top-level domain, for
+// which the cookie is refused.
+std::optional<QString> cookieDomain(const QByteArray &value, const QString &host)
+{
+    QString domain = QString::fromLatin1(value).toLower();
+    if (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    const QString requestHost = host.toLower();
+    if (!domainMatches(requestHost, domain) || (!domain.contains(QLatin1Char('.')) && domain != requestHost))
+        return std::nullopt;
+    return domain;
+}
+
+// Reads a chunked body's framing off the front of a buffer that more() fills.
+class ChunkReader
+{
+public:
+    ChunkReader(QByteArray &buffer, const std::function<bool()> &more)
+        : m_buffer(buffer)
+        , m_more(more)
+    { }
+
+    // The size on the next size line, its CR LF taken.
+    qint64 readSizeLine()
+    {
+        qsizetype lineEnd = -1;
+        while ((lineEnd = m_buffer.indexOf("\r\n", m_pos)) < 0) {
+            if (m_buffer.size() - m_pos > maxChunkSizeLine || !readMore())
+                throw badChunk();
+        }
+        if (lineEnd - m_pos > maxChunkSizeLine)
+            throw badChunk();
+        const std::optional<qint64> size = parseChunkSize(QByteArrayView(m_buffer).sliced(m_pos, lineEnd - m_pos));
+        if (!size)
+            throw badChunk();
+        m_pos = lineEnd + 2;
+        return *size;
+    }
+
+    // Appends the size bytes of chunk data to body, and takes their CR LF.
+    void readChunkData(qint64 size, QByteArray &body)
+    {
+        while (m_buffer.size() - m_pos - size < 2) {
+            if (!readMore())
+                throw AppError(QStringLiteral("The reply was cut short"));
+        }
+        const qsizetype end = m_pos + qsizetype(size);
+        if (m_buffer.at(end) != '\r' || m_buffer.at(end + 1) != '\n')
+            throw badChunk();
+        body.append(m_buffer.constData() + m_pos, qsizetype(size));
+        m_pos = end + 2;
+    }
+
+    // After the last chunk: waits for the trailers and the empty line that
+    // end the body (a server that closes first is forgiven), then drops what
+    // was taken, leaving them in the buffer.
+    void awaitTrailers()
+    {
+        while (m_buffer.indexOf("\r\n", m_pos) != m_pos && m_buffer.indexOf("\r\n\r\n", m_pos) < 0) {
+            if (m_buffer.size() - m_pos > maxTrailerBytes || !readMore())
+                break;
+        }
+        m_buffer.remove(0, m_pos);
+    }
+
+private:
+    static constexpr qsizetype maxTrailerBytes = 64 * 1024;
+
+    static AppError badChunk() { return AppError(QStringLiteral("Bad chunk in the reply")); }
+
+    bool readMore()
+    {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+        return m_more();
+    }
+
+    QByteArray &m_buffer;
+    const std::function<bool()> &m_more;
+    // Bytes of the buffer already taken: dropped only before more() is asked,
+    // so that a run of small chunks does not move the rest of the buffer each time.
+    qsizetype m_pos = 0;
+};
+
 } // namespace
 
 QByteArrayList httpRequestHeaders(const QString &host, const QByteArray &cookie)
@@ -168,125 +468,44 @@ QByteArray httpHeaderValue(const QByteArray &line, const char *name)
 
 std::optional<QDateTime> parseCookieDate(const QByteArray &text)
 {
-    static constexpr std::array<const char *, 12> months { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug",
-        "sep", "oct", "nov", "dec" };
-    std::optional<int> hour, minute, second, day, month, year;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isDateDelimiter(text.at(i)))
-            ++i;
-        qsizetype end = i;
-        while (end < text.size() && !isDateDelimiter(text.at(end)))
-            ++end;
-        const QByteArray token = text.mid(i, end - i);
-        i = end;
-        if (token.isEmpty())
-            continue;
-        if (!hour) {
-            qsizetype pos = 0;
-            const auto h = readDigits(token, pos, 1, 2);
-            if (h && pos < token.size() && token.at(pos) == ':') {
-                ++pos;
-                const auto m = readDigits(token, pos, 1, 2);
-                if (m && pos < token.size() && token.at(pos) == ':') {
-                    ++pos;
-                    const auto s = readDigits(token, pos, 1, 2);
-                    if (s) {
-                        hour = h;
-                        minute = m;
-                        second = s;
-                        continue;
-                    }
-                }
-            }
-        }
-        if (!day) {
-            qsizetype pos = 0;
-            if (const auto d = readDigits(token, pos, 1, 2)) {
-                day = d;
-                continue;
-            }
-        }
-        if (!month && token.size() >= 3) {
-            const QByteArray name = token.left(3).toLower();
-            const auto it = std::find_if(months.begin(), months.end(), [&](const char *m) { return name == m; });
-            if (it != months.end()) {
-                month = int(it - months.begin()) + 1;
-                continue;
-            }
-        }
-        if (!year) {
-            qsizetype pos = 0;
-            if (const auto y = readDigits(token, pos, 2, 4)) {
-                year = y;
-                continue;
-            }
-        }
-    }
-    if (!hour || !day || !month || !year)
-        return std::nullopt;
-    int y = *year;
-    if (y >= 70 && y <= 99)
-        y += 1900;
-    else if (y >= 0 && y <= 69)
-        y += 2000;
-    if (*day < 1 || *day > 31 || y < 1601 || *hour > 23 || *minute > 59 || *second > 59)
-        return std::nullopt;
-    const QDate date(y, *month, *day);
-    if (!date.isValid())
-        return std::nullopt;
-    return QDateTime(date, QTime(*hour, *minute, *second), Qt::UTC);
+    DateParts parts;
+    const QByteArrayList tokens = dateTokens(text);
+    for (const QByteArray &token : tokens)
+        takeDateToken(parts, token);
+    return dateFromParts(parts);
 }
 
 void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, const QString &path, const QDateTime &now)
 {
+    if (const std::optional<Cookie> cookie = parseSetCookie(setCookie, host, path, now))
+        store(*cookie, now);
+}
+
+std::optional<CookieJar::Cookie> CookieJar::parseSetCookie(
+    const QByteArray &setCookie, const QString &host, const QString &path, const QDateTime &now)
+{
     // A control character anywhere (a tab between attributes aside) makes the
     // whole header suspect: a CR sent back inside the Cookie header would end
     // it there, and the server would read what follows as a header of its own.
-    const auto isControl = [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7F; };
-    if (std::any_of(setCookie.cbegin(), setCookie.cend(), [&](char c) { return c != '\t' && isControl(c); }))
-        return;
+    if (std::any_of(setCookie.cbegin(), setCookie.cend(), [](char c) { return c != '\t' && isControl(c); }))
+        return std::nullopt;
     const QList<QByteArray> parts = setCookie.split(';');
-    const QByteArray pair = parts.value(0);
-    const qsizetype eq = pair.indexOf('=');
-    if (eq < 0)
-        return;
+    const std::optional<NameValue> pair = readNameValue(parts.value(0), maxCookieBytes);
+    if (!pair)
+        return std::nullopt;
     Cookie cookie;
-    cookie.name = pair.left(eq).trimmed();
-    cookie.value = pair.mid(eq + 1).trimmed();
-    if (cookie.name.isEmpty() || cookie.name.size() + cookie.value.size() > maxCookieBytes)
-        return;
-    if (std::any_of(cookie.name.cbegin(), cookie.name.cend(), isControl)
-        || std::any_of(cookie.value.cbegin(), cookie.value.cend(), isControl))
-        return;
+    cookie.name = pair->name;
+    cookie.value = pair->value;
     cookie.domain = host.toLower();
     cookie.path = defaultCookiePath(path);
-
-    bool hasMaxAge = false;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray attr = parts.at(i).trimmed();
-        const qsizetype aeq = attr.indexOf('=');
-        const QByteArray key = (aeq < 0 ? attr : attr.left(aeq)).trimmed().toLower();
-        const QByteArray value = aeq < 0 ? QByteArray() : attr.mid(aeq + 1).trimmed();
-        if (key == "max-age") {
-            bool ok = false;
-            const qint64 seconds = value.toLongLong(&ok);
-            if (ok) {
-                hasMaxAge = true;
-                cookie.expires = seconds <= 0 ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC) : now.addSecs(seconds);
-            }
-        } else if (key == "expires" && !hasMaxAge) {
-            if (const auto when = parseCookieDate(value))
-                cookie.expires = *when;
-        } else if (key == "domain" && !value.isEmpty()) {
-            QString domain = QString::fromLatin1(value).toLower();
-            if (domain.startsWith(QLatin1Char('.')))
-                domain.remove(0, 1);
-            // A cookie for another site, or for a whole top-level domain, is refused.
-            const QString requestHost = host.toLower();
-            if (!domainMatches(requestHost, domain) || (!domain.contains(QLatin1Char('.')) && domain != requestHost))
-                return;
-            cookie.domain = domain;
+    const QList<CookieAttribute> attributes = cookieAttributes(parts);
+    cookie.expires = cookieExpiry(attributes, now);
+    for (const auto &[key, value] : attributes) {
+        if (key == "domain" && !value.isEmpty()) {
+            const std::optional<QString> domain = cookieDomain(value, host);
+            if (!domain)
+                return std::nullopt;
+            cookie.domain = *domain;
             cookie.hostOnly = false;
         } else if (key == "path" && value.startsWith('/')) {
             cookie.path = QString::fromLatin1(value);
@@ -294,26 +513,34 @@ void CookieJar::setCookie(const QByteArray &setCookie, const QString &host, cons
             cookie.secure = true;
         }
     }
+    return cookie;
+}
 
+void CookieJar::store(const Cookie &cookie, const QDateTime &now)
+{
     const auto same = [&cookie](const Cookie &c) {
         return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
     };
     const auto it = std::find_if(m_cookies.begin(), m_cookies.end(), same);
-    const bool expired = cookie.expires.isValid() && cookie.expires <= now;
+    const bool expired = hasExpired(cookie.expires, now);
     if (it != m_cookies.end()) {
         if (expired)
             m_cookies.erase(it);
         else
             *it = cookie;
     } else if (!expired) {
-        if (m_cookies.size() >= maxCookies) {
-            // Make room: expired cookies go first, then the oldest.
-            m_cookies.removeIf([&now](const Cookie &c) { return c.expires.isValid() && c.expires <= now; });
-            if (m_cookies.size() >= maxCookies)
-                m_cookies.remove(0, m_cookies.size() - maxCookies + 1);
-        }
+        makeRoom(now);
         m_cookies << cookie;
     }
+}
+
+void CookieJar::makeRoom(const QDateTime &now)
+{
+    if (m_cookies.size() < maxCookies)
+        return;
+    m_cookies.removeIf([&now](const Cookie &c) { return hasExpired(c.expires, now); });
+    if (m_cookies.size() >= maxCookies)
+        m_cookies.remove(0, m_cookies.size() - maxCookies + 1);
 }
 
 QByteArray CookieJar::cookieHeader(const QString &host, const QString &path, const QDateTime &now) const
@@ -321,7 +548,7 @@ QByteArray CookieJar::cookieHeader(const QString &host, const QString &path, con
     const QString h = host.toLower();
     QList<const Cookie *> matching;
     for (const Cookie &c : m_cookies) {
-        if (c.secure || (c.expires.isValid() && c.expires <= now))
+        if (c.secure || hasExpired(c.expires, now))
             continue;
         if (c.hostOnly ? h != c.domain : !domainMatches(h, c.domain))
             continue;
@@ -356,52 +583,22 @@ QByteArray takeReplyHeaders(
     return contentType;
 }
 
+HttpBodyTooLarge::HttpBodyTooLarge(qint64 maxBody)
+    : AppError(QStringLiteral("The reply is larger than %1 bytes").arg(maxBody))
+{ }
+
 QByteArray readChunkedBody(QByteArray &buffer, const std::function<bool()> &more, qint64 maxBody)
 {
-    const auto bad = [] { return AppError(QStringLiteral("Bad chunk in the reply")); };
+    ChunkReader reader(buffer, more);
     QByteArray body;
-    // Bytes of buffer already taken: dropped only before more() is asked, so
-    // that a run of small chunks does not move the rest of the buffer each time.
-    qsizetype pos = 0;
-    const auto readMore = [&] {
-        buffer.remove(0, pos);
-        pos = 0;
-        return more();
-    };
-    for (;;) {
-        qsizetype lineEnd;
-        while ((lineEnd = buffer.indexOf("\r\n", pos)) < 0) {
-            if (buffer.size() - pos > maxChunkSizeLine || !readMore())
-                throw bad();
-        }
-        if (lineEnd - pos > maxChunkSizeLine)
-            throw bad();
-        const std::optional<qint64> size = parseChunkSize(QByteArrayView(buffer).sliced(pos, lineEnd - pos));
-        if (!size)
-            throw bad();
-        pos = lineEnd + 2;
-        if (*size == 0) {
-            // Trailers, then the empty line; a server that closes first is forgiven.
-            while (buffer.indexOf("\r\n", pos) != pos && buffer.indexOf("\r\n\r\n", pos) < 0) {
-                if (buffer.size() - pos > 64 * 1024 || !readMore())
-                    break;
-            }
-            buffer.remove(0, pos);
-            return body;
-        }
+    for (qint64 size = reader.readSizeLine(); size != 0; size = reader.readSizeLine()) {
         // The room left, not the sum: a size near the top of the range would wrap.
-        if (*size > maxBody - body.size())
-            throw HttpBodyTooLarge();
-        while (buffer.size() - pos - *size < 2) {
-            if (!readMore())
-                throw AppError(QStringLiteral("The reply was cut short"));
-        }
-        const qsizetype end = pos + qsizetype(*size);
-        if (buffer.at(end) != '\r' || buffer.at(end + 1) != '\n')
-            throw bad();
-        body.append(buffer.constData() + pos, qsizetype(*size));
-        pos = end + 2;
+        if (size > maxBody - body.size())
+            throw HttpBodyTooLarge(maxBody);
+        reader.readChunkData(size, body);
     }
+    reader.awaitTrailers();
+    return body;
 }
 
 QString decodeHttpBody(const QByteArray &body, const QByteArray &contentType)
@@ -420,4 +617,11 @@ QString decodeHttpBody(const QByteArray &body, const QByteArray &contentType)
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(body);
     return utf8.hasError() ? fromCp1251(body) : text;
+}
+
+QString httpReplyText(long status, const QByteArray &body, const QByteArray &contentType)
+{
+    if (status < 200 || status > 299)
+        throw AppError(QStringLiteral("HTTP/1.1 %1").arg(status));
+    return decodeHttpBody(body, contentType);
 }

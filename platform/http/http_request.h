@@ -6,6 +6,8 @@
 // the cookie jar and the reading of a reply. Kept in one place so the clients
 // cannot come to send different requests.
 
+#include "base/apperror.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QDateTime>
@@ -72,6 +74,15 @@ private:
         bool secure = false;
         QDateTime expires; // invalid: for the session
     };
+    // The cookie one Set-Cookie value sets, or nothing when it is refused.
+    static std::optional<Cookie> parseSetCookie(
+        const QByteArray &setCookie, const QString &host, const QString &path, const QDateTime &now);
+    // Adds cookie, replaces the one of its name, domain and path, or (when
+    // cookie has expired) removes that one.
+    void store(const Cookie &cookie, const QDateTime &now);
+    // Frees a place in a full jar: expired cookies go first, then the oldest.
+    void makeRoom(const QDateTime &now);
+
     QList<Cookie> m_cookies; // oldest first; a replaced cookie keeps its place
 };
 
@@ -81,9 +92,12 @@ private:
 QByteArray takeReplyHeaders(
     CookieJar &jar, const QByteArrayList &headers, const QString &host, const QString &path, const QDateTime &now);
 
-// Raised by readChunkedBody() for a body larger than its limit.
-class HttpBodyTooLarge
+// Raised for a reply body larger than maxBody bytes, by readChunkedBody() and
+// both clients, with the one text they show for it.
+class HttpBodyTooLarge : public AppError
 {
+public:
+    explicit HttpBodyTooLarge(qint64 maxBody);
 };
 
 // Reads a chunked body off the front of buffer; more() appends what the server
@@ -100,3 +114,7 @@ QByteArray readChunkedBody(QByteArray &buffer, const std::function<bool()> &more
 // valid UTF-8, as cp1251, the code page the maker's Russian-language site was
 // written in.
 QString decodeHttpBody(const QByteArray &body, const QByteArray &contentType);
+
+// How both clients end a reply read whole: raises AppError for a status that
+// is not a success (2xx), otherwise returns the body decoded.
+QString httpReplyText(long status, const QByteArray &body, const QByteArray &contentType);

@@ -91,6 +91,25 @@ Target splitHost(const QString &host)
     return { h.left(colon), h.mid(colon + 1) };
 }
 
+// Whether s, whose non-blocking connect() has just failed, connects by the
+// deadline; lastError says why not.
+bool connectsInTime(SOCKET s, const QDeadlineTimer &connectDeadline, QString &lastError)
+{
+    if (WSAGetLastError() == WSAEWOULDBLOCK && waitFor(s, true, connectDeadline)) {
+        int error = 0;
+        int size = sizeof error;
+        getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size);
+        if (error == 0)
+            return true;
+        lastError = socketErrorText(error);
+    } else if (connectDeadline.hasExpired()) {
+        lastError = QStringLiteral("Connection timed out");
+    } else {
+        lastError = socketErrorText(WSAGetLastError());
+    }
+    return false;
+}
+
 // Connects to the first address of the host that answers in time.
 SOCKET connectTo(const Target &target, const QDeadlineTimer &connectDeadline)
 {
@@ -108,23 +127,9 @@ SOCKET connectTo(const Target &target, const QDeadlineTimer &connectDeadline)
             continue;
         u_long nonBlocking = 1;
         ioctlsocket(s, FIONBIO, &nonBlocking);
-        if (connect(s, a->ai_addr, int(a->ai_addrlen)) == 0) {
+        if (connect(s, a->ai_addr, int(a->ai_addrlen)) == 0 || connectsInTime(s, connectDeadline, lastError)) {
             freeaddrinfo(found);
             return s;
-        }
-        if (WSAGetLastError() == WSAEWOULDBLOCK && waitFor(s, true, connectDeadline)) {
-            int error = 0;
-            int size = sizeof error;
-            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size);
-            if (error == 0) {
-                freeaddrinfo(found);
-                return s;
-            }
-            lastError = socketErrorText(error);
-        } else if (connectDeadline.hasExpired()) {
-            lastError = QStringLiteral("Connection timed out");
-        } else {
-            lastError = socketErrorText(WSAGetLastError());
         }
         closesocket(s);
     }
@@ -233,6 +238,48 @@ QByteArray headerOf(const QByteArrayList &headers, const char *name)
     return value;
 }
 
+// A body of Content-Length bytes.
+QByteArray readSizedBody(Reader &reader, const QByteArray &length, qint64 maxBody)
+{
+    bool ok = false;
+    const qint64 size = length.toLongLong(&ok);
+    if (!ok || size < 0)
+        throw AppError(QStringLiteral("Bad Content-Length in the reply"));
+    if (size > maxBody)
+        throw HttpBodyTooLarge(maxBody);
+    while (reader.buffer.size() < size) {
+        if (!reader.more())
+            throw AppError(
+                QStringLiteral("Transfer closed with %1 bytes remaining to read").arg(size - reader.buffer.size()));
+    }
+    return reader.buffer.left(size);
+}
+
+// A body whose end is the closed connection.
+QByteArray readBodyUntilClose(Reader &reader, qint64 maxBody)
+{
+    while (reader.more()) {
+        if (reader.buffer.size() > maxBody)
+            throw HttpBodyTooLarge(maxBody);
+    }
+    return reader.buffer;
+}
+
+// The body of the reply whose head is head, framed as the head says: none
+// for a 204 or 304, chunked, Content-Length bytes, or all until the close.
+QByteArray readBody(const Head &head, Reader &reader, qint64 maxBody)
+{
+    if (head.status == 204 || head.status == 304)
+        return {};
+    if (headerOf(head.headers, "transfer-encoding").toLower().contains("chunked"))
+        return readChunkedBody(
+            reader.buffer, [&reader] { return reader.more(); }, maxBody);
+    const QByteArray length = headerOf(head.headers, "content-length");
+    if (!length.isEmpty())
+        return readSizedBody(reader, length, maxBody);
+    return readBodyUntilClose(reader, maxBody);
+}
+
 } // namespace
 
 WinsockHttpClient::WinsockHttpClient() = default;
@@ -257,41 +304,6 @@ QString WinsockHttpClient::get(const QString &host, const QString &path)
     // Cookies count whatever the status, as they would in a browser.
     const QByteArray contentType = takeReplyHeaders(m_cookies, head.headers, cookieHost, path, now);
 
-    QByteArray body;
-    try {
-        const bool noBody = head.status == 204 || head.status == 304;
-        const QByteArray length = headerOf(head.headers, "content-length");
-        if (noBody) {
-            // A 204 or 304 ends with its head.
-        } else if (headerOf(head.headers, "transfer-encoding").toLower().contains("chunked")) {
-            body = readChunkedBody(
-                reader.buffer, [&reader] { return reader.more(); }, maxBodyBytes);
-        } else if (!length.isEmpty()) {
-            bool ok = false;
-            const qint64 size = length.toLongLong(&ok);
-            if (!ok || size < 0)
-                throw AppError(QStringLiteral("Bad Content-Length in the reply"));
-            if (size > maxBodyBytes)
-                throw HttpBodyTooLarge();
-            while (reader.buffer.size() < size) {
-                if (!reader.more())
-                    throw AppError(QStringLiteral("Transfer closed with %1 bytes remaining to read")
-                                       .arg(size - reader.buffer.size()));
-            }
-            body = reader.buffer.left(size);
-        } else {
-            // The end of the body is the closed connection.
-            while (reader.more()) {
-                if (reader.buffer.size() > maxBodyBytes)
-                    throw HttpBodyTooLarge();
-            }
-            body = reader.buffer;
-        }
-    } catch (const HttpBodyTooLarge &) {
-        throw AppError(QStringLiteral("The reply is larger than %1 bytes").arg(maxBodyBytes));
-    }
-
-    if (head.status < 200 || head.status > 299)
-        throw AppError(QStringLiteral("HTTP/1.1 %1").arg(head.status));
-    return decodeHttpBody(body, contentType);
+    const QByteArray body = readBody(head, reader, maxBodyBytes);
+    return httpReplyText(head.status, body, contentType);
 }

@@ -67,7 +67,23 @@ QByteArray afterAFirstChunk(const QByteArray &sizeLine, const QByteArray &after)
 // malformed, or (libcurl, whose reasons are its own) refused either way.
 const QString tooLarge = QStringLiteral("<too large>");
 const QString badChunk = QStringLiteral("<bad chunk>");
+const QString cutShort = QStringLiteral("<cut short>");
 const QString refused = QStringLiteral("<refused>");
+
+const QString tooLargeText = QStringLiteral("The reply is larger than %1 bytes").arg(httplimits::maxBodyBytes);
+
+// Which of the refusals above the Winsock reader's message is; the message
+// itself when it is none of them.
+QString refusalOf(const AppError &e)
+{
+    if (e.message() == tooLargeText)
+        return tooLarge;
+    if (e.message() == QLatin1String("Bad chunk in the reply"))
+        return badChunk;
+    if (e.message() == QLatin1String("The reply was cut short"))
+        return cutShort;
+    return e.message();
+}
 
 } // namespace
 
@@ -91,6 +107,8 @@ private Q_SLOTS:
     void cookieWithAControlCharacterIsNotKept();
     void cookieJarLimits_data();
     void cookieJarLimits();
+    void cookieAttributes_data();
+    void cookieAttributes();
     void aFloodOfCookiesLeavesLaterChecksWorking();
     void cookieDates_data();
     void cookieDates();
@@ -426,6 +444,57 @@ void TestHttp::cookieJarLimits()
     QCOMPARE(sent, kept);
 }
 
+void TestHttp::cookieAttributes_data()
+{
+    // Each cookie is set by a reply from www.example.ru to /Dlaobnov/noktavel.txt.
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::addColumn<QString>("host"); // of the later request
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("sent"); // its Cookie header
+
+    const QString home = QStringLiteral("www.example.ru");
+    const QString shop = QStringLiteral("shop.example.ru");
+    const QString folder = QStringLiteral("/Dlaobnov/x");
+    const QByteArray past = "Thu, 01 Jan 1970 00:00:01 GMT";
+    const QByteArray far = "Fri, 01 Jan 2100 00:00:00 GMT";
+    // clang-format off
+    QTest::newRow("a value may hold =") << QByteArray("a=b=c") << home << folder << QByteArray("a=b=c");
+    QTest::newRow("blanks round the name and value go") << QByteArray(" a = 1 ; Path=/") << home << folder << QByteArray("a=1");
+    QTest::newRow("an empty value is a cookie") << QByteArray("a=") << home << folder << QByteArray("a=");
+    QTest::newRow("no = is no cookie") << QByteArray("a; Path=/") << home << folder << QByteArray();
+    QTest::newRow("an empty name is no cookie") << QByteArray("=1; Path=/") << home << folder << QByteArray();
+    QTest::newRow("without Domain not to another host") << QByteArray("a=1; Path=/") << shop << folder << QByteArray();
+    QTest::newRow("without Domain not to a subdomain") << QByteArray("a=1; Path=/") << QStringLiteral("m.www.example.ru") << folder << QByteArray();
+    QTest::newRow("Domain reaches a sibling host") << QByteArray("a=1; Domain=example.ru") << shop << folder << QByteArray("a=1");
+    QTest::newRow("a leading dot and capitals in Domain") << QByteArray("a=1; Domain=.EXAMPLE.ru") << shop << folder << QByteArray("a=1");
+    QTest::newRow("an empty Domain leaves it host-only") << QByteArray("a=1; Domain=") << shop << folder << QByteArray();
+    QTest::newRow("an empty Domain keeps the cookie") << QByteArray("a=1; Domain=") << home << folder << QByteArray("a=1");
+    QTest::newRow("a Domain that only ends like the host") << QByteArray("a=1; Domain=ample.ru") << home << folder << QByteArray();
+    QTest::newRow("a Domain of a whole top-level domain") << QByteArray("a=1; Domain=ru") << home << folder << QByteArray();
+    QTest::newRow("a later bad Domain refuses all") << QByteArray("a=1; Domain=example.ru; Domain=other.ru") << home << folder << QByteArray();
+    QTest::newRow("a Path without a slash is passed over") << QByteArray("a=1; Path=news") << home << QStringLiteral("/news") << QByteArray();
+    QTest::newRow("the folder is the path when Path is passed over") << QByteArray("a=1; Path=news") << home << folder << QByteArray("a=1");
+    QTest::newRow("Max-Age wins over a later Expires in the past") << "a=1; Max-Age=3600; Expires=" + past << home << folder << QByteArray("a=1");
+    QTest::newRow("Max-Age wins over an earlier Expires far off") << "a=1; Expires=" + far + "; Max-Age=0" << home << folder << QByteArray();
+    QTest::newRow("a negative Max-Age is expired") << "a=1; Max-Age=-1; Expires=" + far << home << folder << QByteArray();
+    QTest::newRow("a Max-Age that is no number leaves Expires") << "a=1; Max-Age=soon; Expires=" + past << home << folder << QByteArray();
+    QTest::newRow("an Expires that is no date is passed over") << "a=1; Expires=soon; Expires=" + past + "; Expires=never" << home << folder << QByteArray();
+    QTest::newRow("attribute names in any case") << QByteArray("a=1; PATH=/news; SECURE") << home << QStringLiteral("/news") << QByteArray();
+    // clang-format on
+}
+
+void TestHttp::cookieAttributes()
+{
+    QFETCH(QByteArray, setCookie);
+    QFETCH(QString, host);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, sent);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    CookieJar jar;
+    jar.setCookie(setCookie, QStringLiteral("www.example.ru"), QStringLiteral("/Dlaobnov/noktavel.txt"), now);
+    QCOMPARE(jar.cookieHeader(host, path, now), sent);
+}
+
 // Thousands of cookies from one reply must not make the next request too
 // large for a server that, like most, takes request heads of up to 8 KiB.
 void TestHttp::aFloodOfCookiesLeavesLaterChecksWorking()
@@ -470,6 +539,20 @@ void TestHttp::cookieDates_data()
     QTest::newRow("the 31st of February") << QByteArray("31 Feb 2030 10:00:00") << QString();
     QTest::newRow("hour 24") << QByteArray("01 Jan 2030 24:00:00") << QString();
     QTest::newRow("before 1601") << QByteArray("01 Jan 1600 10:00:00") << QString();
+    QTest::newRow("69 is the last year of this century")
+        << QByteArray("01 Jan 69 10:00:00") << QStringLiteral("2069-01-01T10:00:00");
+    QTest::newRow("the year first: its digits are not a day")
+        << QByteArray("2030 Jan 01 10:00:00") << QStringLiteral("2030-01-01T10:00:00");
+    QTest::newRow("one-digit time fields, a zone stuck on")
+        << QByteArray("01 Jan 2030 1:2:3GMT") << QStringLiteral("2030-01-01T01:02:03");
+    QTest::newRow("a later time does not replace the first")
+        << QByteArray("01 Jan 2030 10:00:00 11:00:00") << QStringLiteral("2030-01-01T10:00:00");
+    QTest::newRow("three-digit hour is no time") << QByteArray("01 Jan 2030 100:00:00") << QString();
+    QTest::newRow("minute 60") << QByteArray("01 Jan 2030 10:60:00") << QString();
+    QTest::newRow("second 60") << QByteArray("01 Jan 2030 10:00:60") << QString();
+    QTest::newRow("day 0") << QByteArray("00 Jan 2030 10:00:00") << QString();
+    QTest::newRow("day 32") << QByteArray("32 Jan 2030 10:00:00") << QString();
+    QTest::newRow("a five-digit year") << QByteArray("01 Jan 20300 10:00:00") << QString();
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -515,9 +598,16 @@ void TestHttp::bodySizeLimit()
     server.queueReply(reply);
     if (accepted) {
         QCOMPARE(get(server).size(), 1024 * 1024);
-    } else {
-        QVERIFY_THROWS_EXCEPTION(AppError, get(server));
+        return;
     }
+    // Both clients, however the body came, end with the same words.
+    QString error;
+    try {
+        get(server);
+    } catch (const AppError &e) {
+        error = e.message();
+    }
+    QCOMPARE(error, tooLargeText);
 }
 
 // Size lines after a first chunk, with the outcome of each client: the body
@@ -556,6 +646,17 @@ void TestHttp::addChunkSizeRows()
     // would an extension; the Winsock reader takes only blanks and ";" there.
     QTest::newRow("a word after the size") << afterAFirstChunk("1 x", thenY) << badChunk << xy;
     QTest::newRow("chunk data not ended by CR LF") << QByteArray("1\r\nxZZ1\r\ny\r\n0\r\n\r\n") << badChunk << refused;
+    // libcurl passes over an extension of any length; the Winsock reader holds
+    // no more than 1 KiB of a size line.
+    QTest::newRow("a size line over 1 KiB") << afterAFirstChunk("1;" + QByteArray(1100, 'e'), thenY) << badChunk << xy;
+    QTest::newRow("a chunk cut short") << afterAFirstChunk("5", "ab") << cutShort << refused;
+    QTest::newRow("no last chunk") << QByteArray("1\r\nx\r\n") << badChunk << refused;
+    QTest::newRow("trailers after the last chunk")
+        << afterAFirstChunk("1", "y\r\n0\r\nX-Check: 1\r\nX-More: 2\r\n\r\n") << xy << xy;
+    QTest::newRow("an extension on the last chunk") << afterAFirstChunk("1", "y\r\n0;end=1\r\n\r\n") << xy << xy;
+    // The Winsock reader forgives a server that closes here; libcurl does not.
+    QTest::newRow("closed after the last chunk, before its empty line")
+        << afterAFirstChunk("1", "y\r\n0\r\n") << xy << refused;
     // Each huge size line once made the reader add all it held to the body again.
     QByteArray many;
     for (int i = 0; i < 20000; ++i)
@@ -584,21 +685,17 @@ void TestHttp::chunkSizeLines()
     QVERIFY(server.isListening());
     server.queueReply(chunkedHead + chunked);
     QString outcome;
-    QString error;
     try {
         outcome = get(server);
     } catch (const AppError &e) {
-        error = e.message();
-        outcome = expected == tooLarge || expected == badChunk ? expected : refused;
+#ifdef Q_OS_WIN
+        // Over the limit ends as an over-long body does.
+        outcome = refusalOf(e);
+#else
+        outcome = refused;
+#endif
     }
     QCOMPARE(outcome, expected);
-#ifdef Q_OS_WIN
-    // Over the limit ends as an over-long body does.
-    if (expected == tooLarge)
-        QVERIFY2(error.startsWith(QStringLiteral("The reply is larger than")), qPrintable(error));
-    else if (expected == badChunk)
-        QVERIFY2(error.startsWith(QStringLiteral("Bad chunk")), qPrintable(error));
-#endif
 }
 
 void TestHttp::chunkSizeLinesInTheWinsockReader_data()
@@ -626,10 +723,9 @@ void TestHttp::chunkSizeLinesInTheWinsockReader()
     QString outcome;
     try {
         outcome = QString::fromLatin1(readChunkedBody(buffer, more, httplimits::maxBodyBytes));
-    } catch (const HttpBodyTooLarge &) {
-        outcome = tooLarge;
-    } catch (const AppError &) {
-        outcome = badChunk;
+    } catch (const AppError &e) {
+        // Over the limit too: the one error type, caught where any handler's is.
+        outcome = refusalOf(e);
     }
     QCOMPARE(outcome, winsock);
 }
