@@ -1,16 +1,37 @@
 // The program's lazily loaded sound and HTTP modules: nothing is loaded before
-// the first use, the player is closed until then, and a missing module is an
-// error like any other, not a crash.
+// the first use, the player is closed until then and keeps the player's
+// contract, and a missing module is an error like any other, not a crash.
 #include "base/apperror.h"
 #include "platform/modules.h"
+#include "sound/soundcontract.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestModules : public QObject
+#include <sys/stat.h>
+
+class TestModules : public SoundContract
 {
     Q_OBJECT
+
+protected:
+    std::unique_ptr<SoundPlayer> makePlayer() override
+    {
+        return std::make_unique<LazySoundPlayer>(QStringLiteral(NK_MODULE_DIR));
+    }
+    QString missingFileText(const QString &) override { return QString::fromLocal8Bit(strerror(ENOENT)); }
+    void addOpenErrorRows(const QString &dir) override
+    {
+        // The program's own player, as the reminder opens it: a FIFO for the
+        // signal is not waited on.
+        const QString program = dir + QStringLiteral("/program");
+        QVERIFY(QDir().mkpath(program));
+        const QString fifo = program + QStringLiteral("/ba.mp3");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QTest::newRow("a FIFO") << fifo << missingFileText(fifo);
+    }
 
     static QString errorOf(const std::function<void()> &f)
     {

@@ -49,47 +49,36 @@ QString world()
 }
 
 // The player as the window relies on it, recording each call with the world
-// it found.
+// it found. A play or stop on a closed player raises through the interface's
+// own check, before anything is recorded.
 class SnapshotPlayer final : public SoundPlayer
 {
 public:
     QStringList log;
     QString openError; // open() raises it when set
-    bool isOpen = false;
 
     void setFileName(const QString &fileName) override { m_fileName = fileName; }
     QString fileName() const override { return m_fileName; }
     void open() override
     {
         log << u"open | "_s + world();
-        isOpen = false; // an open device is closed first
+        m_open = false; // an open device is closed first
         if (!openError.isEmpty())
             throw AppError(openError);
-        isOpen = true;
-    }
-    void play() override
-    {
-        log << u"play | "_s + world();
-        requireOpen();
-    }
-    void stop() override
-    {
-        log << u"stop | "_s + world();
-        requireOpen();
+        m_open = true;
     }
     void close() override
     {
         log << u"close | "_s + world();
-        isOpen = false;
+        m_open = false;
     }
+    bool isOpen() const override { return m_open; }
 
 private:
-    void requireOpen() const
-    {
-        if (!isOpen)
-            throw AppError(u"No MCI device open"_s);
-    }
+    void playOpen() override { log << u"play | "_s + world(); }
+    void stopOpen() override { log << u"stop | "_s + world(); }
     QString m_fileName;
+    bool m_open = false;
 };
 
 class SnapshotMessages final : public MessageBoxes
@@ -376,7 +365,7 @@ void TestUnit3::buttonsEndTheShowingInTheirOrder()
     QCOMPARE(mainWindowIdle(), idle);
     if (!idle)
         QCOMPARE(Form1->Label1->text(), busyStatus);
-    QCOMPARE(m_player->isOpen, playerOpen);
+    QCOMPARE(m_player->isOpen(), playerOpen);
     QCOMPARE(tm, 119); // neither button touches the remaining time
     QCOMPARE(m_messages->log, QStringList());
 }
