@@ -103,6 +103,19 @@ private:
     bool m_shown = false;
 };
 
+// Runs a step when the watched window gets a close request, before it hides.
+class AtClose final : public QObject
+{
+public:
+    std::function<void()> step;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && step)
+            step();
+        return false;
+    }
+};
+
 QString tickText(int n)
 {
     return u"Автопродолжение через: %1 сек"_s.arg(n);
@@ -126,6 +139,8 @@ private Q_SLOTS:
     void countsDownThenContinuesAtThe61stTick();
     void buttonsEndTheShowingInTheirOrder_data();
     void buttonsEndTheShowingInTheirOrder();
+    void cancelClosesBetweenTheStatusAndTheStartButton_data();
+    void cancelClosesBetweenTheStatusAndTheStartButton();
     void showingWhileShownOnlyBringsToFront();
     void secondShowingStartsWithThePreviousText_data();
     void secondShowingStartsWithThePreviousText();
@@ -367,6 +382,47 @@ void TestUnit3::buttonsEndTheShowingInTheirOrder()
         QCOMPARE(Form1->Label1->text(), busyStatus);
     QCOMPARE(m_player->isOpen(), playerOpen);
     QCOMPARE(tm, 119); // neither button touches the remaining time
+    QCOMPARE(m_messages->log, QStringList());
+}
+
+void TestUnit3::cancelClosesBetweenTheStatusAndTheStartButton_data()
+{
+    QTest::addColumn<bool>("restartedMeanwhile");
+    QTest::newRow("as shown") << false;
+    // A menu's cancel and a new start under the reminder: its cancel still ends it all.
+    QTest::newRow("after a menu's cancel and a new start") << true;
+}
+
+void TestUnit3::cancelClosesBetweenTheStatusAndTheStartButton()
+{
+    QFETCH(bool, restartedMeanwhile);
+    bringReminderUp();
+    ticks(3);
+    if (restartedMeanwhile) {
+        Form1->N4Click();
+        Form1->Button4Click();
+        QVERIFY(Form1->timer1->enabled());
+    }
+    QVERIFY(!Form1->Button4->isEnabled());
+    const QString hintBefore = Form1->TrayIcon1->toolTip();
+    QString atClose;
+    AtClose filter;
+    filter.step = [&] {
+        atClose
+            = u"timer1=%1 Timer1=%2 idle status=%3 Button4=%4 hint as before=%5"_s.arg(int(Form1->timer1->enabled()))
+                  .arg(int(Form3->Timer1->enabled()))
+                  .arg(int(Form1->Label1->text() == CountdownTexts::idleStatus()))
+                  .arg(int(Form1->Button4->isEnabled()))
+                  .arg(int(Form1->TrayIcon1->toolTip() == hintBefore));
+    };
+    Form3->installEventFilter(&filter);
+
+    Form3->Button2->click();
+
+    QCOMPARE(atClose, u"timer1=0 Timer1=0 idle status=1 Button4=0 hint as before=1"_s);
+    QVERIFY(mainWindowIdle());
+    QVERIFY(!Form1->timer1->enabled());
+    QVERIFY(!Form3->isVisible());
     QCOMPARE(m_messages->log, QStringList());
 }
 
