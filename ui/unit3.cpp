@@ -1,9 +1,7 @@
 #include "ui/unit3.h"
 
 #include "app/globals.h"
-#include "base/apperror.h"
 #include "base/timer.h"
-#include "engine/countdown.h"
 #include "engine/sleepguard.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
