@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
 #include <sys/stat.h>
 
 using namespace SoundTest;
@@ -23,10 +22,7 @@ void writeText(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QString systemText(int code)
-{
-    return qt_error_string(code);
-}
+const QString noSuchFile = QStringLiteral("No such file or directory");
 
 } // namespace
 
@@ -36,7 +32,7 @@ class TestSound : public SoundContract
 
 protected:
     std::unique_ptr<SoundPlayer> makePlayer() override { return std::make_unique<QtSoundPlayer>(); }
-    QString missingFileText(const QString &) override { return systemText(ENOENT); }
+    QString missingFileText(const QString &) override { return noSuchFile; }
     void addOpenErrorRows(const QString &dir) override;
 
 private Q_SLOTS:
@@ -69,12 +65,12 @@ void TestSound::addOpenErrorRows(const QString &dir)
     QVERIFY(::mkfifo(QFile::encodeName(program + QStringLiteral("/ba.mp3")).constData(), 0600) == 0);
     QVERIFY(::mkfifo(QFile::encodeName(dir + QStringLiteral("/locked-fifo.mp3")).constData(), 0) == 0);
 
-    QTest::newRow("path through a file") << dir + QStringLiteral("/plain/ba.mp3") << systemText(ENOTDIR);
-    QTest::newRow("a folder") << dir << systemText(EISDIR);
+    QTest::newRow("path through a file") << dir + QStringLiteral("/plain/ba.mp3") << QStringLiteral("Not a directory");
+    QTest::newRow("a folder") << dir << QStringLiteral("Is a directory");
     QTest::newRow("unreadable file") << dir + QStringLiteral("/locked.mp3") << QStringLiteral("Permission denied");
-    QTest::newRow("a FIFO") << program + QStringLiteral("/ba.mp3") << systemText(ENOENT);
-    QTest::newRow("a FIFO without read rights") << dir + QStringLiteral("/locked-fifo.mp3") << systemText(ENOENT);
-    QTest::newRow("a character device") << QStringLiteral("/dev/null") << systemText(ENOENT);
+    QTest::newRow("a FIFO") << program + QStringLiteral("/ba.mp3") << noSuchFile;
+    QTest::newRow("a FIFO without read rights") << dir + QStringLiteral("/locked-fifo.mp3") << noSuchFile;
+    QTest::newRow("a character device") << QStringLiteral("/dev/null") << noSuchFile;
 }
 
 void TestSound::playsTheShippedSignalToTheEndAndAgain()
