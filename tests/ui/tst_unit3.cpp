@@ -5,8 +5,12 @@
 // The library headers come first: the global tm declared by app/globals.h
 // would hide struct tm from <locale>, which QTemporaryDir pulls in.
 // clang-format off
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -24,7 +28,10 @@
 #include "ui/unit2.h"
 #include "ui/unit3.h"
 #include "ui_fakes.h"
+#include "../platform/sound/fifowatchdog.h"
 // clang-format on
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -148,6 +155,7 @@ private Q_SLOTS:
     void withoutTheSoundTheShowingCountsAndEnds_data();
     void withoutTheSoundTheShowingCountsAndEnds();
     void errorBoxLeftOpenDoesNotHoldTheCountdown();
+    void signalThatIsAFifoIsNotWaitedOn();
     void eachShowingReportsItsOwnOpenError();
     void opacityFromTheSliderAtEachShowing_data();
     void opacityFromTheSliderAtEachShowing();
@@ -562,6 +570,41 @@ void TestUnit3::errorBoxLeftOpenDoesNotHoldTheCountdown()
     // 61 seconds of reminder, the 119 left, then the acting tick.
     QCOMPARE(seconds, 61 + 119 + 1);
     QVERIFY(!Form3->isVisible());
+    QCOMPARE(m_messages->log.size(), 1);
+}
+
+void TestUnit3::signalThatIsAFifoIsNotWaitedOn()
+{
+    // The program's own player, from its module beside the test, over a FIFO
+    // where the program folder's ba.mp3 should be.
+    QLibrary module(QCoreApplication::applicationDirPath() + u"/noktavel-sound"_s);
+    using Entry = SoundPlayer *();
+    auto *create = reinterpret_cast<Entry *>(module.resolve("noktavel_new_sound_player"));
+    if (!create)
+        QSKIP("No sound module beside the test");
+    const QString signal = m_dir->filePath(u"ba.mp3"_s);
+    QVERIFY(::mkfifo(QFile::encodeName(signal).constData(), 0600) == 0);
+    const SoundTest::FifoWatchdog watchdog(signal);
+    m_fakes->platform.soundPlayer.reset(create());
+    m_player = nullptr;
+    // The player goes while the watchdog still lets a waiting open go.
+    const auto dropPlayer = qScopeGuard([this] { m_fakes->platform.soundPlayer = std::make_unique<SnapshotPlayer>(); });
+    Form3->FormCreate();
+    QCOMPARE(platform().soundPlayer->fileName(), signal);
+
+    QElapsedTimer clock;
+    clock.start();
+    bringReminderUp();
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms < SoundTest::atOnceMs, qPrintable(u"the showing waited %1 ms"_s.arg(ms)));
+    QTRY_COMPARE(m_messages->log, QStringList { u"No such file or directory | timer1=0 Timer1=1 shown=1 idle=0"_s });
+    QVERIFY(!platform().soundPlayer->isOpen());
+
+    // The count runs and the countdown goes on, with no further box.
+    ticks(61);
+    QVERIFY(Form1->timer1->enabled());
+    QVERIFY(!Form3->isVisible());
+    QCoreApplication::processEvents();
     QCOMPARE(m_messages->log.size(), 1);
 }
 
