@@ -164,12 +164,14 @@ QTime Countdown::chosenSecond() const
     return QTime(chosen.hour(), chosen.minute(), chosen.second());
 }
 
-void Countdown::cancel()
+void Countdown::cancel(const std::function<void()> &beforeStartButton)
 {
     // A cancel is final, also for a request that waits for the release.
     m_sleepGuard.withdraw();
     m_view.setTimer1Enabled(false);
     m_view.setStatusText(CountdownTexts::idleStatus());
+    if (beforeStartButton)
+        beforeStartButton();
     m_view.setButton4Enabled(true);
     m_view.setTrayHint(CountdownTexts::idleTrayHint());
 }

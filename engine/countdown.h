@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTime>
 
+#include <functional>
+
 class Clock;
 class PowerRequests;
 class TimeFormat;
@@ -58,9 +60,12 @@ public:
     void timer1Timer();
     void N4Click() { cancel(); }
     void N9Click() { cancel(); }
+    // The one cancel, with its idle state; beforeStartButton runs between the
+    // status text and the start button, where the reminder's cancel closes
+    // its window.
+    void cancel(const std::function<void()> &beforeStartButton = {});
 
 private:
-    void cancel();
     void showReminder();
     void performAction();
     bool lateTickPassed(const QTime &now, const QTime &moment) const;

@@ -73,24 +73,26 @@ void LazySoundPlayer::open()
     loaded().open();
 }
 
-void LazySoundPlayer::play()
-{
-    if (!m_player)
-        throw AppError(QStringLiteral("No MCI device open"));
-    m_player->play();
-}
-
-void LazySoundPlayer::stop()
-{
-    if (!m_player)
-        throw AppError(QStringLiteral("No MCI device open"));
-    m_player->stop();
-}
-
 void LazySoundPlayer::close()
 {
     if (m_player)
         m_player->close();
+}
+
+bool LazySoundPlayer::isOpen() const
+{
+    return m_player && m_player->isOpen();
+}
+
+// Reached only while open, so the module is loaded.
+void LazySoundPlayer::playOpen()
+{
+    m_player->play();
+}
+
+void LazySoundPlayer::stopOpen()
+{
+    m_player->stop();
 }
 
 LazyHttpClient::LazyHttpClient(QString programFolder)

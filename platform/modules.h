@@ -24,11 +24,12 @@ public:
     void setFileName(const QString &fileName) override;
     QString fileName() const override;
     void open() override;
-    void play() override;
-    void stop() override;
     void close() override;
+    bool isOpen() const override;
 
 private:
+    void playOpen() override;
+    void stopOpen() override;
     SoundPlayer &loaded();
 
     QString m_folder;

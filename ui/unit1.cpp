@@ -413,6 +413,10 @@ void TForm1::N9Click()
 {
     m_countdown->N9Click();
 }
+void TForm1::cancelCountdown(const std::function<void()> &beforeStartButton)
+{
+    m_countdown->cancel(beforeStartButton);
+}
 
 bool TForm1::edit1Enabled() const
 {

@@ -66,6 +66,8 @@ public:
     void timer1Timer();
     void N4Click();
     void N9Click();
+    // The menus' cancel, for the reminder's own; see Countdown::cancel.
+    void cancelCountdown(const std::function<void()> &beforeStartButton);
 
     // Window and tray.
     void FormResize();

@@ -5,6 +5,7 @@
 #include "platform/autostart/autostart.h"
 #include "platform/platform.h"
 #include "platform/shell/shell.h"
+#include "platform/sound/signalfilter.h"
 #include "settings/inifile.h"
 #include "ui/handler.h"
 #include "ui/unit1.h"
@@ -243,10 +244,9 @@ void TForm2::configureOpenDialog1(QFileDialog &dialog)
 {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // The bracket classes make "*.Mp3" match every spelling of the extension
-    // on case-sensitive file systems; the combo box shows just "Mp3".
+    // The combo box shows just "Mp3".
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilter(QStringLiteral("Mp3 (*.[Mm][Pp]3)"));
+    dialog.setNameFilter(signalNameFilter.toString());
 }
 
 QString TForm2::executeOpenDialog1()

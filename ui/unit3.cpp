@@ -1,13 +1,10 @@
 #include "ui/unit3.h"
 
 #include "app/globals.h"
-#include "base/apperror.h"
 #include "base/timer.h"
-#include "engine/countdown.h"
 #include "engine/sleepguard.h"
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
-#include "settings/persistence.h"
 #include "ui/handler.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
@@ -101,7 +98,7 @@ SoundPlayer &TForm3::MediaPlayer1() const
 {
     SoundPlayer *player = platform().soundPlayer.get();
     if (!player)
-        throw AppError(QStringLiteral("No MCI device open"));
+        raiseNoDeviceOpen();
     return *player;
 }
 
@@ -167,17 +164,15 @@ void TForm3::FormShow()
     std::exception_ptr openError;
     try {
         MediaPlayer1().open();
-        m_openFailed = false;
     } catch (const std::exception &) {
-        m_openFailed = true;
         openError = std::current_exception();
     }
     til = 60;
     Timer1->setEnabled(true);
-    if (zvuk && !m_openFailed)
+    if (zvuk && MediaPlayer1().isOpen())
         MediaPlayer1().play();
     if (Form2)
-        setAlphaBlendValue(static_cast<SettingsWindowSettings *>(Form2)->trackBar1Position());
+        setAlphaBlendValue(Form2->trackBar1Position());
     if (openError) {
         // Later, not here: the showing comes from inside the countdown's tick,
         // and the error box's own event loop would run further ticks inside
@@ -199,7 +194,8 @@ void TForm3::Timer1Timer()
     // The 61st tick: nobody answered, so the countdown goes on.
     Form1->setTimer1Enabled(true);
     Timer1->setEnabled(false);
-    if (!m_openFailed) {
+    // A showing whose open failed has no device to stop or close.
+    if (MediaPlayer1().isOpen()) {
         MediaPlayer1().stop();
         MediaPlayer1().close();
     }
@@ -211,24 +207,20 @@ void TForm3::Button1Click()
     Form1->setTimer1Enabled(true);
     Timer1->setEnabled(false);
     // Left open on purpose: the next showing's open closes it first.
-    if (!m_openFailed)
+    if (MediaPlayer1().isOpen())
         MediaPlayer1().stop();
     close();
 }
 
 void TForm3::Button2Click()
 {
-    // The reminder's cancel is final, also for a power request that waits for
-    // the release (a countdown cancelled and restarted under the reminder).
-    sleepGuard().withdraw();
     Timer1->setEnabled(false);
-    // Off whatever happened meanwhile, e.g. a menu's cancel and restart.
-    Form1->setTimer1Enabled(false);
-    Form1->setStatusText(CountdownTexts::idleStatus());
-    close();
-    Form1->setButton4Enabled(true);
-    Form1->setTrayHint(CountdownTexts::idleTrayHint());
-    if (!m_openFailed) {
+    // The menus' cancel, whatever happened meanwhile (a menu's cancel and
+    // restart among others): final also for a power request that waits for
+    // the release, and the same idle state. This window closes after the
+    // status text and before the start button, as its own order has it.
+    Form1->cancelCountdown([this] { close(); });
+    if (MediaPlayer1().isOpen()) {
         MediaPlayer1().stop();
         MediaPlayer1().close();
     }

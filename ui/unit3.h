@@ -51,8 +51,4 @@ private:
     SoundPlayer &MediaPlayer1() const;
     void setLabel2(const QString &text);
     void fitToTexts();
-
-    // This showing's open failed: there is no device to play, stop or close,
-    // and its error was reported once already.
-    bool m_openFailed = false;
 };

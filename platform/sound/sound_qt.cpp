@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMediaPlayer>
@@ -15,22 +14,44 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-QString noDeviceOpen()
+// The system's text for the error code, or "Unknown error code" without one.
+QString systemText(int code)
 {
-    return QStringLiteral("No MCI device open");
+    const QString text = qt_error_string(code);
+    return text.isEmpty() ? QStringLiteral("Unknown error code") : text;
 }
 
-// The system's text for a failed open, as the file system reports it.
-QString openErrorText(const QString &fileName, const QFile &file)
+// Why the file cannot be the signal, in the system's words; empty when it can.
+// Only a regular file is taken, and nothing here waits: a FIFO's open would
+// wait for a writer on the user-interface thread. Anything else but a folder
+// (a FIFO, a device, a socket) counts as missing, so the reminder goes on
+// without sound.
+QString refusalOf(const QString &fileName)
 {
-    // Qt words this case itself; the system's own text reads like the others.
-    if (QFileInfo(fileName).isDir())
-        return qt_error_string(EISDIR);
-    const QString text = file.errorString();
-    return text.isEmpty() ? QStringLiteral("Unknown error code") : text;
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat status
+    {
+    };
+    if (::stat(name.constData(), &status) != 0)
+        return systemText(errno);
+    if (S_ISDIR(status.st_mode))
+        return systemText(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return systemText(ENOENT);
+    // Read rights are only known by opening; a FIFO put there meanwhile is
+    // still not waited on, and is caught by the second look.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return systemText(errno);
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular ? QString() : systemText(ENOENT);
 }
 
 } // namespace
@@ -113,10 +134,9 @@ void QtSoundPlayer::open()
 
     // The media layer opens files in the background and reports later; the
     // open itself must fail at once, with the system's text.
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(openErrorText(m_fileName, file));
-    file.close();
+    const QString refusal = refusalOf(m_fileName);
+    if (!refusal.isEmpty())
+        throw AppError(refusal);
 
     m_lastError.clear();
     if (ensureMedia())
@@ -126,10 +146,8 @@ void QtSoundPlayer::open()
     m_open = true;
 }
 
-void QtSoundPlayer::play()
+void QtSoundPlayer::playOpen()
 {
-    if (!m_open)
-        throw AppError(noDeviceOpen());
     if (!m_player)
         return;
     // Played to its end, the sound starts again from the beginning.
@@ -138,10 +156,8 @@ void QtSoundPlayer::play()
     m_player->play();
 }
 
-void QtSoundPlayer::stop()
+void QtSoundPlayer::stopOpen()
 {
-    if (!m_open)
-        throw AppError(noDeviceOpen());
     if (m_player)
         m_player->stop();
 }

@@ -23,11 +23,9 @@ public:
     void setFileName(const QString &fileName) override;
     QString fileName() const override;
     void open() override;
-    void play() override;
-    void stop() override;
     void close() override;
+    bool isOpen() const override { return m_open; }
 
-    bool isOpen() const { return m_open; }
     bool isPlaying() const;
     // The last error that playback stored instead of raising; empty when none.
     QString lastError() const { return m_lastError; }
@@ -37,6 +35,8 @@ public:
     static bool backendAvailable();
 
 private:
+    void playOpen() override;
+    void stopOpen() override;
     bool ensureMedia();
 
     QString m_fileName;

@@ -10,15 +10,6 @@
 #include <mmsystem.h>
 // clang-format on
 
-namespace {
-
-QString noDeviceOpen()
-{
-    return QStringLiteral("No MCI device open");
-}
-
-} // namespace
-
 MciSoundPlayer::MciSoundPlayer() = default;
 
 MciSoundPlayer::~MciSoundPlayer()
@@ -71,10 +62,8 @@ void MciSoundPlayer::open()
     m_lastError.clear();
 }
 
-void MciSoundPlayer::play()
+void MciSoundPlayer::playOpen()
 {
-    if (!isOpen())
-        throw AppError(noDeviceOpen());
     // A sound played to its end starts again from the beginning.
     MCI_STATUS_PARMS position {};
     position.dwItem = MCI_STATUS_POSITION;
@@ -90,10 +79,8 @@ void MciSoundPlayer::play()
     send(MCI_PLAY, 0, &parameters);
 }
 
-void MciSoundPlayer::stop()
+void MciSoundPlayer::stopOpen()
 {
-    if (!isOpen())
-        throw AppError(noDeviceOpen());
     MCI_GENERIC_PARMS parameters {};
     send(MCI_STOP, MCI_WAIT, &parameters);
 }

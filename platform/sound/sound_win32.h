@@ -18,11 +18,9 @@ public:
     void setFileName(const QString &fileName) override;
     QString fileName() const override;
     void open() override;
-    void play() override;
-    void stop() override;
     void close() override;
+    bool isOpen() const override { return m_device != 0; }
 
-    bool isOpen() const { return m_device != 0; }
     bool isPlaying() const;
     // The last error that playback stored instead of raising; empty when none.
     QString lastError() const { return m_lastError; }
@@ -32,6 +30,8 @@ public:
     static QString errorText(unsigned long code);
 
 private:
+    void playOpen() override;
+    void stopOpen() override;
     // Sends a command to the open device; a failure is stored, never raised.
     bool send(unsigned int message, unsigned long flags, void *parameters);
 

@@ -1,25 +1,38 @@
 // The program's lazily loaded sound and HTTP modules: nothing is loaded before
-// the first use, the player is closed until then, and a missing module is an
-// error like any other, not a crash.
+// the first use, the player is closed until then and keeps the player's
+// contract, and a missing module is an error like any other, not a crash.
 #include "base/apperror.h"
 #include "platform/modules.h"
+#include "sound/soundcontract.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestModules : public QObject
+#include <sys/stat.h>
+
+using namespace SoundTest;
+
+class TestModules : public SoundContract
 {
     Q_OBJECT
 
-    static QString errorOf(const std::function<void()> &f)
+protected:
+    std::unique_ptr<SoundPlayer> makePlayer() override
     {
-        try {
-            f();
-        } catch (const AppError &e) {
-            return e.message();
-        }
-        return QString();
+        return std::make_unique<LazySoundPlayer>(QStringLiteral(NK_MODULE_DIR));
+    }
+    QString missingFileText(const QString &) override { return QString::fromLocal8Bit(strerror(ENOENT)); }
+    void addOpenErrorRows(const QString &dir) override
+    {
+        // The program's own player, as the reminder opens it: a FIFO for the
+        // signal is not waited on.
+        const QString program = dir + QStringLiteral("/program");
+        QVERIFY(QDir().mkpath(program));
+        const QString fifo = program + QStringLiteral("/ba.mp3");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QTest::newRow("a FIFO") << fifo << missingFileText(fifo);
     }
 
 private Q_SLOTS:
@@ -28,9 +41,10 @@ private Q_SLOTS:
         LazySoundPlayer player(QStringLiteral(NK_MODULE_DIR));
         player.setFileName(QStringLiteral("/nonexistent/ba.mp3"));
         QCOMPARE(player.fileName(), QStringLiteral("/nonexistent/ba.mp3"));
-        QCOMPARE(errorOf([&] { player.play(); }), QStringLiteral("No MCI device open"));
-        QCOMPARE(errorOf([&] { player.stop(); }), QStringLiteral("No MCI device open"));
-        QCOMPARE(errorOf([&] { player.close(); }), QString());
+        QVERIFY(!player.isOpen());
+        QCOMPARE(raised([&] { player.play(); }), noDevice);
+        QCOMPARE(raised([&] { player.stop(); }), noDevice);
+        QCOMPARE(raised([&] { player.close(); }), QString());
     }
 
     void openLoadsTheModuleAndPassesTheFileNameOn()
@@ -38,8 +52,8 @@ private Q_SLOTS:
         LazySoundPlayer player(QStringLiteral(NK_MODULE_DIR));
         player.setFileName(QStringLiteral("/nonexistent/ba.mp3"));
         // The module's player reports the system's text for the missing file.
-        QCOMPARE(errorOf([&] { player.open(); }), QString::fromLocal8Bit(strerror(ENOENT)));
-        QCOMPARE(errorOf([&] { player.stop(); }), QStringLiteral("No MCI device open"));
+        QCOMPARE(raised([&] { player.open(); }), QString::fromLocal8Bit(strerror(ENOENT)));
+        QCOMPARE(raised([&] { player.stop(); }), noDevice);
     }
 
     void aMissingModuleIsAnErrorNotACrash()
@@ -47,11 +61,11 @@ private Q_SLOTS:
         QTemporaryDir empty;
         LazySoundPlayer player(empty.path());
         player.setFileName(QStringLiteral("/nonexistent/ba.mp3"));
-        QVERIFY(!errorOf([&] { player.open(); }).isEmpty());
-        QCOMPARE(errorOf([&] { player.play(); }), QStringLiteral("No MCI device open"));
+        QVERIFY(!raised([&] { player.open(); }).isEmpty());
+        QCOMPARE(raised([&] { player.play(); }), noDevice);
 
         LazyHttpClient http(empty.path());
-        QVERIFY(!errorOf([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); }).isEmpty());
+        QVERIFY(!raised([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); }).isEmpty());
     }
 
     // The error box names the file the program looked for, and no other.
@@ -82,10 +96,10 @@ private Q_SLOTS:
         QString message;
         if (module == QLatin1String("sound")) {
             LazySoundPlayer player(dir.path());
-            message = errorOf([&] { player.open(); });
+            message = raised([&] { player.open(); });
         } else {
             LazyHttpClient http(dir.path());
-            message = errorOf([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); });
+            message = raised([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); });
         }
         QVERIFY2(message.startsWith(QStringLiteral("Cannot load library ") + path + u':'), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));

@@ -25,29 +25,16 @@ void RecordingAutostart::add(const QString &executablePath)
 void FakeSoundPlayer::open()
 {
     calls << QStringLiteral("open ") + m_fileName;
+    m_open = false; // an open device is closed first
     if (failOpen)
         throw AppError(QStringLiteral("The specified file was not found"));
-    isOpen = true;
-}
-
-void FakeSoundPlayer::play()
-{
-    calls << QStringLiteral("play");
-    if (!isOpen)
-        throw AppError(QStringLiteral("No MCI device open"));
-}
-
-void FakeSoundPlayer::stop()
-{
-    calls << QStringLiteral("stop");
-    if (!isOpen)
-        throw AppError(QStringLiteral("No MCI device open"));
+    m_open = true;
 }
 
 void FakeSoundPlayer::close()
 {
     calls << QStringLiteral("close");
-    isOpen = false;
+    m_open = false;
 }
 
 FakePlatform::FakePlatform(const QString &programFolder, const QString &timePattern)

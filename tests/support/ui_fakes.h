@@ -50,23 +50,24 @@ public:
     void remove() override { calls << QStringLiteral("remove"); }
 };
 
-// Keeps the MCI-like rules that callers rely on: play and stop need an open
-// player; open fails when failOpen is set.
+// Keeps the MCI-like rules that callers rely on (play and stop need an open
+// player, through the interface's own check); open fails when failOpen is set.
 class FakeSoundPlayer final : public SoundPlayer
 {
 public:
     QStringList calls;
     bool failOpen = false;
-    bool isOpen = false;
     void setFileName(const QString &fileName) override { m_fileName = fileName; }
     QString fileName() const override { return m_fileName; }
     void open() override;
-    void play() override;
-    void stop() override;
     void close() override;
+    bool isOpen() const override { return m_open; }
 
 private:
+    void playOpen() override { calls << QStringLiteral("play"); }
+    void stopOpen() override { calls << QStringLiteral("stop"); }
     QString m_fileName;
+    bool m_open = false;
 };
 
 class RecordingLauncher final : public ProgramLauncher

@@ -430,13 +430,33 @@ private Q_SLOTS:
         QCOMPARE(m_fakes->messages->errors, QStringList());
     }
 
+    void dialogListsEveryCaseOfMp3_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("lower case") << QStringLiteral("a.mp3") << true;
+        QTest::newRow("upper case") << QStringLiteral("b.MP3") << true;
+        QTest::newRow("capitalised") << QStringLiteral("c.Mp3") << true;
+        QTest::newRow("mixed") << QStringLiteral("d.mP3") << true;
+        QTest::newRow("another type") << QStringLiteral("e.txt") << false;
+        QTest::newRow("mp3 inside the name") << QStringLiteral("f.mp3.txt") << false;
+        QTest::newRow("mp4") << QStringLiteral("g.mp4") << false;
+        QTest::newRow("no dot") << QStringLiteral("hmp3") << false;
+        QTest::newRow("a longer extension") << QStringLiteral("i.mp33") << false;
+    }
+
     void dialogListsEveryCaseOfMp3()
     {
-        const QStringList names { QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("c.Mp3"),
-            QStringLiteral("d.mP3"), QStringLiteral("e.txt"), QStringLiteral("f.mp3.txt"), QStringLiteral("g.mp4"),
-            QStringLiteral("hmp3") };
-        for (const QString &name : names)
-            QVERIFY(writeTextFile(folder() + u'/' + name, QStringLiteral("x")));
+        QFETCH(QString, name);
+        QFETCH(bool, listed);
+        // Listed in every case: once it shows, the folder has been read.
+        const QString marker = QStringLiteral("zz.mp3");
+        for (const QString &file : { name, marker })
+            QVERIFY(writeTextFile(folder() + u'/' + file, QStringLiteral("x")));
+        QStringList expected { marker };
+        if (listed)
+            expected.prepend(name);
+
         QFileDialog dialog;
         TForm2::configureOpenDialog1(dialog);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -444,27 +464,33 @@ private Q_SLOTS:
         dialog.show();
         auto *view = dialog.findChild<QListView *>(QStringLiteral("listView"));
         QVERIFY(view);
-        const auto listed = [view] {
-            QStringList shown;
+        const auto shown = [view] {
+            QStringList names;
             const QAbstractItemModel *model = view->model();
             for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
-                shown << model->index(row, 0, view->rootIndex()).data().toString();
-            shown.sort();
-            return shown;
+                names << model->index(row, 0, view->rootIndex()).data().toString();
+            names.sort();
+            return names;
         };
-        const QStringList expected { QStringLiteral("a.mp3"), QStringLiteral("b.MP3"), QStringLiteral("c.Mp3"),
-            QStringLiteral("d.mP3") };
-        QTRY_COMPARE(listed(), expected);
+        QTRY_VERIFY(shown().contains(marker));
+        QCOMPARE(shown(), expected);
 
-        // A desktop's own dialog matches the patterns with case: they must
-        // still take every spelling.
+        // The system's own dialog matches the patterns by its own rules.
         QCOMPARE(dialog.nameFilters().size(), 1);
         const QString filter = dialog.nameFilters().constFirst();
         const qsizetype open = filter.indexOf(u'(');
         QVERIFY(open > 0 && filter.endsWith(u')'));
         QCOMPARE(filter.left(open).trimmed(), QStringLiteral("Mp3"));
         const QStringList patterns = filter.mid(open + 1).chopped(1).split(u' ', Qt::SkipEmptyParts);
-        QCOMPARE(QDir(folder()).entryList(patterns, QDir::Files | QDir::CaseSensitive, QDir::Name), expected);
+#ifdef Q_OS_WIN
+        // Windows' dialog knows "*" and "?" only, and no case.
+        QCOMPARE(filter, QStringLiteral("Mp3 (*.mp3)"));
+        const QDir::Filters rules = QDir::Files;
+#else
+        // The desktops' dialogs match with case.
+        const QDir::Filters rules = QDir::Files | QDir::CaseSensitive;
+#endif
+        QCOMPARE(QDir(folder()).entryList(patterns, rules, QDir::Name), expected);
     }
 };
 

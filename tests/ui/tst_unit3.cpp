@@ -5,8 +5,12 @@
 // The library headers come first: the global tm declared by app/globals.h
 // would hide struct tm from <locale>, which QTemporaryDir pulls in.
 // clang-format off
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -24,7 +28,10 @@
 #include "ui/unit2.h"
 #include "ui/unit3.h"
 #include "ui_fakes.h"
+#include "../platform/sound/fifowatchdog.h"
 // clang-format on
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -49,47 +56,36 @@ QString world()
 }
 
 // The player as the window relies on it, recording each call with the world
-// it found.
+// it found. A play or stop on a closed player raises through the interface's
+// own check, before anything is recorded.
 class SnapshotPlayer final : public SoundPlayer
 {
 public:
     QStringList log;
     QString openError; // open() raises it when set
-    bool isOpen = false;
 
     void setFileName(const QString &fileName) override { m_fileName = fileName; }
     QString fileName() const override { return m_fileName; }
     void open() override
     {
         log << u"open | "_s + world();
-        isOpen = false; // an open device is closed first
+        m_open = false; // an open device is closed first
         if (!openError.isEmpty())
             throw AppError(openError);
-        isOpen = true;
-    }
-    void play() override
-    {
-        log << u"play | "_s + world();
-        requireOpen();
-    }
-    void stop() override
-    {
-        log << u"stop | "_s + world();
-        requireOpen();
+        m_open = true;
     }
     void close() override
     {
         log << u"close | "_s + world();
-        isOpen = false;
+        m_open = false;
     }
+    bool isOpen() const override { return m_open; }
 
 private:
-    void requireOpen() const
-    {
-        if (!isOpen)
-            throw AppError(u"No MCI device open"_s);
-    }
+    void playOpen() override { log << u"play | "_s + world(); }
+    void stopOpen() override { log << u"stop | "_s + world(); }
     QString m_fileName;
+    bool m_open = false;
 };
 
 class SnapshotMessages final : public MessageBoxes
@@ -112,6 +108,19 @@ public:
 
 private:
     bool m_shown = false;
+};
+
+// Runs a step when the watched window gets a close request, before it hides.
+class AtClose final : public QObject
+{
+public:
+    std::function<void()> step;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && step)
+            step();
+        return false;
+    }
 };
 
 QString tickText(int n)
@@ -137,6 +146,8 @@ private Q_SLOTS:
     void countsDownThenContinuesAtThe61stTick();
     void buttonsEndTheShowingInTheirOrder_data();
     void buttonsEndTheShowingInTheirOrder();
+    void cancelClosesBetweenTheStatusAndTheStartButton_data();
+    void cancelClosesBetweenTheStatusAndTheStartButton();
     void showingWhileShownOnlyBringsToFront();
     void secondShowingStartsWithThePreviousText_data();
     void secondShowingStartsWithThePreviousText();
@@ -144,6 +155,7 @@ private Q_SLOTS:
     void withoutTheSoundTheShowingCountsAndEnds_data();
     void withoutTheSoundTheShowingCountsAndEnds();
     void errorBoxLeftOpenDoesNotHoldTheCountdown();
+    void signalThatIsAFifoIsNotWaitedOn();
     void eachShowingReportsItsOwnOpenError();
     void opacityFromTheSliderAtEachShowing_data();
     void opacityFromTheSliderAtEachShowing();
@@ -376,8 +388,49 @@ void TestUnit3::buttonsEndTheShowingInTheirOrder()
     QCOMPARE(mainWindowIdle(), idle);
     if (!idle)
         QCOMPARE(Form1->Label1->text(), busyStatus);
-    QCOMPARE(m_player->isOpen, playerOpen);
+    QCOMPARE(m_player->isOpen(), playerOpen);
     QCOMPARE(tm, 119); // neither button touches the remaining time
+    QCOMPARE(m_messages->log, QStringList());
+}
+
+void TestUnit3::cancelClosesBetweenTheStatusAndTheStartButton_data()
+{
+    QTest::addColumn<bool>("restartedMeanwhile");
+    QTest::newRow("as shown") << false;
+    // A menu's cancel and a new start under the reminder: its cancel still ends it all.
+    QTest::newRow("after a menu's cancel and a new start") << true;
+}
+
+void TestUnit3::cancelClosesBetweenTheStatusAndTheStartButton()
+{
+    QFETCH(bool, restartedMeanwhile);
+    bringReminderUp();
+    ticks(3);
+    if (restartedMeanwhile) {
+        Form1->N4Click();
+        Form1->Button4Click();
+        QVERIFY(Form1->timer1->enabled());
+    }
+    QVERIFY(!Form1->Button4->isEnabled());
+    const QString hintBefore = Form1->TrayIcon1->toolTip();
+    QString atClose;
+    AtClose filter;
+    filter.step = [&] {
+        atClose
+            = u"timer1=%1 Timer1=%2 idle status=%3 Button4=%4 hint as before=%5"_s.arg(int(Form1->timer1->enabled()))
+                  .arg(int(Form3->Timer1->enabled()))
+                  .arg(int(Form1->Label1->text() == CountdownTexts::idleStatus()))
+                  .arg(int(Form1->Button4->isEnabled()))
+                  .arg(int(Form1->TrayIcon1->toolTip() == hintBefore));
+    };
+    Form3->installEventFilter(&filter);
+
+    Form3->Button2->click();
+
+    QCOMPARE(atClose, u"timer1=0 Timer1=0 idle status=1 Button4=0 hint as before=1"_s);
+    QVERIFY(mainWindowIdle());
+    QVERIFY(!Form1->timer1->enabled());
+    QVERIFY(!Form3->isVisible());
     QCOMPARE(m_messages->log, QStringList());
 }
 
@@ -517,6 +570,41 @@ void TestUnit3::errorBoxLeftOpenDoesNotHoldTheCountdown()
     // 61 seconds of reminder, the 119 left, then the acting tick.
     QCOMPARE(seconds, 61 + 119 + 1);
     QVERIFY(!Form3->isVisible());
+    QCOMPARE(m_messages->log.size(), 1);
+}
+
+void TestUnit3::signalThatIsAFifoIsNotWaitedOn()
+{
+    // The program's own player, from its module beside the test, over a FIFO
+    // where the program folder's ba.mp3 should be.
+    QLibrary module(QCoreApplication::applicationDirPath() + u"/noktavel-sound"_s);
+    using Entry = SoundPlayer *();
+    auto *create = reinterpret_cast<Entry *>(module.resolve("noktavel_new_sound_player"));
+    if (!create)
+        QSKIP("No sound module beside the test");
+    const QString signal = m_dir->filePath(u"ba.mp3"_s);
+    QVERIFY(::mkfifo(QFile::encodeName(signal).constData(), 0600) == 0);
+    const SoundTest::FifoWatchdog watchdog(signal);
+    m_fakes->platform.soundPlayer.reset(create());
+    m_player = nullptr;
+    // The player goes while the watchdog still lets a waiting open go.
+    const auto dropPlayer = qScopeGuard([this] { m_fakes->platform.soundPlayer = std::make_unique<SnapshotPlayer>(); });
+    Form3->FormCreate();
+    QCOMPARE(platform().soundPlayer->fileName(), signal);
+
+    QElapsedTimer clock;
+    clock.start();
+    bringReminderUp();
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms < SoundTest::atOnceMs, qPrintable(u"the showing waited %1 ms"_s.arg(ms)));
+    QTRY_COMPARE(m_messages->log, QStringList { u"No such file or directory | timer1=0 Timer1=1 shown=1 idle=0"_s });
+    QVERIFY(!platform().soundPlayer->isOpen());
+
+    // The count runs and the countdown goes on, with no further box.
+    ticks(61);
+    QVERIFY(Form1->timer1->enabled());
+    QVERIFY(!Form3->isVisible());
+    QCoreApplication::processEvents();
     QCOMPARE(m_messages->log.size(), 1);
 }
 

@@ -2,37 +2,18 @@
 // card and no sound server: everything here must pass silently, never hang
 // and never abort.
 
-#include "base/apperror.h"
 #include "platform/sound/sound_qt.h"
+#include "soundcontract.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtMath>
 #include <QtTest>
 
-#include <functional>
+#include <sys/stat.h>
+
+using namespace SoundTest;
 
 namespace {
-
-// A short 16-bit mono sine, written in code so the test needs no fixture file.
-void writeWav(const QString &path, int ms)
-{
-    const quint32 rate = 8000;
-    const quint32 samples = rate * ms / 1000;
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    for (quint32 i = 0; i < samples; ++i)
-        out << qint16(8000 * qSin(2 * M_PI * 660 * i / rate));
-}
 
 void writeText(const QString &path, const QByteArray &bytes)
 {
@@ -41,32 +22,20 @@ void writeText(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// The message an operation raises, or an empty text when it raises nothing.
-QString raised(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const AppError &error) {
-        return error.message();
-    }
-    return {};
-}
-
-const QString noDevice = QStringLiteral("No MCI device open");
+const QString noSuchFile = QStringLiteral("No such file or directory");
 
 } // namespace
 
-class TestSound : public QObject
+class TestSound : public SoundContract
 {
     Q_OBJECT
 
+protected:
+    std::unique_ptr<SoundPlayer> makePlayer() override { return std::make_unique<QtSoundPlayer>(); }
+    QString missingFileText(const QString &) override { return noSuchFile; }
+    void addOpenErrorRows(const QString &dir) override;
+
 private Q_SLOTS:
-    void init();
-    void openFailsAtOnceWithTheSystemText_data();
-    void openFailsAtOnceWithTheSystemText();
-    void failedOpenOfAnOpenPlayerLeavesItClosed();
-    void closedPlayerRefusesPlayAndStop_data();
-    void closedPlayerRefusesPlayAndStop();
     void playsTheShippedSignalToTheEndAndAgain();
     void stopKeepsTheDeviceOpenAndCloseEndsIt();
     void fileThatIsNotAudioOpensAndFailsLaterSilently();
@@ -76,13 +45,7 @@ private Q_SLOTS:
 
 private:
     void requireBackend();
-    QTemporaryDir m_dir;
 };
-
-void TestSound::init()
-{
-    QVERIFY(m_dir.isValid());
-}
 
 void TestSound::requireBackend()
 {
@@ -90,76 +53,24 @@ void TestSound::requireBackend()
         QSKIP("No QtMultimedia backend loads here (install gstreamer1.0-plugins-good/base/libav)");
 }
 
-void TestSound::openFailsAtOnceWithTheSystemText_data()
+void TestSound::addOpenErrorRows(const QString &dir)
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("message");
-
-    const QString dir = m_dir.path();
     writeText(dir + QStringLiteral("/plain"), "x");
     writeText(dir + QStringLiteral("/locked.mp3"), "x");
     QFile::setPermissions(dir + QStringLiteral("/locked.mp3"), QFileDevice::Permissions());
+    // A FIFO where the signal should be: opened as it stands, it would wait for
+    // a writer; taken as no signal, as a missing file is.
+    const QString program = dir + QStringLiteral("/program");
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(::mkfifo(QFile::encodeName(program + QStringLiteral("/ba.mp3")).constData(), 0600) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(dir + QStringLiteral("/locked-fifo.mp3")).constData(), 0) == 0);
 
-    QTest::newRow("missing file") << dir + QStringLiteral("/ba.mp3") << QStringLiteral("No such file or directory");
     QTest::newRow("path through a file") << dir + QStringLiteral("/plain/ba.mp3") << QStringLiteral("Not a directory");
     QTest::newRow("a folder") << dir << QStringLiteral("Is a directory");
     QTest::newRow("unreadable file") << dir + QStringLiteral("/locked.mp3") << QStringLiteral("Permission denied");
-}
-
-void TestSound::openFailsAtOnceWithTheSystemText()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, message);
-
-    if (message == QStringLiteral("Permission denied") && QFile(name).open(QIODevice::ReadOnly))
-        QSKIP("Running with rights that read any file");
-
-    QtSoundPlayer player;
-    player.setFileName(name);
-    QCOMPARE(raised([&] { player.open(); }), message);
-    QVERIFY(!player.isOpen());
-    QCOMPARE(raised([&] { player.play(); }), noDevice);
-}
-
-void TestSound::failedOpenOfAnOpenPlayerLeavesItClosed()
-{
-    const QString name = m_dir.filePath(QStringLiteral("ba.wav"));
-    writeWav(name, 200);
-    QtSoundPlayer player;
-    player.setFileName(name);
-    player.open();
-    QVERIFY(player.isOpen());
-
-    QVERIFY(QFile::remove(name));
-    QCOMPARE(raised([&] { player.open(); }), QStringLiteral("No such file or directory"));
-    QVERIFY(!player.isOpen());
-    QCOMPARE(raised([&] { player.stop(); }), noDevice);
-}
-
-void TestSound::closedPlayerRefusesPlayAndStop_data()
-{
-    QTest::addColumn<bool>("everOpened");
-    QTest::newRow("never opened") << false;
-    QTest::newRow("opened, then closed") << true;
-}
-
-void TestSound::closedPlayerRefusesPlayAndStop()
-{
-    QFETCH(bool, everOpened);
-    const QString name = m_dir.filePath(QStringLiteral("ba.wav"));
-    writeWav(name, 200);
-    QtSoundPlayer player;
-    player.setFileName(name);
-    if (everOpened) {
-        player.open();
-        player.close();
-    }
-
-    QCOMPARE(raised([&] { player.play(); }), noDevice);
-    QCOMPARE(raised([&] { player.stop(); }), noDevice);
-    // Closing a closed player does nothing, and says nothing.
-    QCOMPARE(raised([&] { player.close(); }), QString());
-    QVERIFY(!player.isOpen());
+    QTest::newRow("a FIFO") << program + QStringLiteral("/ba.mp3") << noSuchFile;
+    QTest::newRow("a FIFO without read rights") << dir + QStringLiteral("/locked-fifo.mp3") << noSuchFile;
+    QTest::newRow("a character device") << QStringLiteral("/dev/null") << noSuchFile;
 }
 
 void TestSound::playsTheShippedSignalToTheEndAndAgain()
@@ -187,7 +98,7 @@ void TestSound::stopKeepsTheDeviceOpenAndCloseEndsIt()
 {
     requireBackend();
     const QString name = m_dir.filePath(QStringLiteral("ba.wav"));
-    writeWav(name, 3000);
+    writeWav(name, 3000, 8000);
     QtSoundPlayer player;
     player.setFileName(name);
     player.open();
@@ -245,7 +156,7 @@ void TestSound::destroyedWhilePlaying()
 {
     requireBackend();
     const QString name = m_dir.filePath(QStringLiteral("ba.wav"));
-    writeWav(name, 3000);
+    writeWav(name, 3000, 8000);
     {
         QtSoundPlayer player;
         player.setFileName(name);
@@ -270,7 +181,7 @@ void TestSound::withoutABackendEverythingIsSilent()
     QVERIFY(!QtSoundPlayer::backendAvailable());
 
     const QString name = m_dir.filePath(QStringLiteral("ba.wav"));
-    writeWav(name, 200);
+    writeWav(name, 200, 8000);
     QtSoundPlayer player;
     player.setFileName(QStringLiteral("/no/such/folder/ba.mp3"));
     // The file is still checked at once.
