@@ -24,15 +24,28 @@ bool isLineBreak(char16_t c)
     return c == u'\r' || c == u'\n';
 }
 
+// A run of units, from its first to one past its last.
+struct Span
+{
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+
+// The span without the blanks at either end; unitAt(i) gives unit i.
+template<typename UnitAt>
+Span trimmed(Span span, UnitAt unitAt)
+{
+    while (span.from < span.to && isBlank(unitAt(span.from)))
+        ++span.from;
+    while (span.to > span.from && isBlank(unitAt(span.to - 1)))
+        --span.to;
+    return span;
+}
+
 QString trimmedBlanks(const QString &s)
 {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isBlank(s.at(b).unicode()))
-        ++b;
-    while (e > b && isBlank(s.at(e - 1).unicode()))
-        --e;
-    return s.mid(b, e - b);
+    const Span span = trimmed(Span { 0, s.size() }, [&s](qsizetype i) { return s.at(i).unicode(); });
+    return s.mid(span.from, span.to - span.from);
 }
 
 char16_t foldAscii(char16_t c)
@@ -135,20 +148,10 @@ public:
         switch (m_encoding) {
         case Encoding::Utf8:
             return QString::fromUtf8(reinterpret_cast<const char *>(m_data + m_bom + from), n);
-        case Encoding::Cp1251: {
-            QString out(n, Qt::Uninitialized);
-            for (qsizetype i = 0; i < n; ++i) {
-                const uchar c = m_data[m_bom + from + i];
-                out[i] = QChar(cp1251ToUnicode(c));
-            }
-            return out;
-        }
-        default: {
-            QString out(n, Qt::Uninitialized);
-            for (qsizetype i = 0; i < n; ++i)
-                out[i] = QChar(at(from + i));
-            return out;
-        }
+        case Encoding::Cp1251:
+            return unitsAsText(from, n, [this](qsizetype i) { return cp1251ToUnicode(m_data[m_bom + i]); });
+        default:
+            return unitsAsText(from, n, [this](qsizetype i) { return at(i); });
         }
     }
 
@@ -163,16 +166,8 @@ public:
                 out[i] = char(unicodeToCp1251(s.at(i).unicode()));
             return out;
         }
-        default: {
-            QByteArray out(s.size() * 2, Qt::Uninitialized);
-            const bool le = m_encoding == Encoding::Utf16LE;
-            for (qsizetype i = 0; i < s.size(); ++i) {
-                const char16_t u = s.at(i).unicode();
-                out[2 * i + (le ? 0 : 1)] = char(u & 0xFF);
-                out[2 * i + (le ? 1 : 0)] = char(u >> 8);
-            }
-            return out;
-        }
+        default:
+            return utf16Bytes(s, m_encoding == Encoding::Utf16LE);
         }
     }
 
@@ -209,6 +204,27 @@ public:
     }
 
 private:
+    // n code units from `from` as text, each through unitAt.
+    template<typename UnitAt>
+    static QString unitsAsText(qsizetype from, qsizetype n, UnitAt unitAt)
+    {
+        QString out(n, Qt::Uninitialized);
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = QChar(unitAt(from + i));
+        return out;
+    }
+
+    static QByteArray utf16Bytes(const QString &s, bool littleEndian)
+    {
+        QByteArray out(s.size() * 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t u = s.at(i).unicode();
+            out[2 * i + (littleEndian ? 0 : 1)] = char(u & 0xFF);
+            out[2 * i + (littleEndian ? 1 : 0)] = char(u >> 8);
+        }
+        return out;
+    }
+
     const QByteArray &m_bytes;
     const uchar *m_data;
     Encoding m_encoding = Encoding::Utf8;
@@ -241,64 +257,55 @@ enum class Kind { Blank, Comment, Section, Key };
 struct Parsed
 {
     Kind kind = Kind::Blank;
-    qsizetype nameFrom = 0; // section or key name, blanks trimmed
-    qsizetype nameTo = 0;
-    qsizetype valueFrom = -1; // -1: no "=" on the line
-    qsizetype valueTo = -1;
+    Span name; // section or key name, blanks trimmed
+    std::optional<Span> value; // after the "=", blanks trimmed; none without one
 };
 
-Parsed parse(const Text &t, const Line &line)
+Span trimmed(const Text &text, Span span)
 {
-    Parsed p;
-    qsizetype b = line.start;
-    qsizetype e = line.end;
-    while (b < e && isBlank(t.at(b)))
-        ++b;
-    while (e > b && isBlank(t.at(e - 1)))
-        --e;
-    if (b == e)
-        return p;
-    if (t.at(b) == u'[') {
-        // The name runs to the last "]"; without one the line is a key line.
-        for (qsizetype j = e - 1; j > b; --j) {
-            if (t.at(j) == u']') {
-                p.kind = Kind::Section;
-                p.nameFrom = b + 1;
-                p.nameTo = j;
-                while (p.nameFrom < p.nameTo && isBlank(t.at(p.nameFrom)))
-                    ++p.nameFrom;
-                while (p.nameTo > p.nameFrom && isBlank(t.at(p.nameTo - 1)))
-                    --p.nameTo;
-                return p;
-            }
-        }
-    } else if (t.at(b) == u';') {
-        p.kind = Kind::Comment;
-        return p;
+    return trimmed(span, [&text](qsizetype i) { return text.at(i); });
+}
+
+// "[name]", the name running to the last "]"; none without one, and the line
+// is then a key line.
+std::optional<Parsed> sectionLine(const Text &text, Span line)
+{
+    for (qsizetype j = line.to - 1; j > line.from; --j) {
+        if (text.at(j) == u']')
+            return Parsed { Kind::Section, trimmed(text, Span { line.from + 1, j }), std::nullopt };
     }
-    p.kind = Kind::Key;
-    p.nameFrom = b;
-    p.nameTo = e;
-    for (qsizetype i = b; i < e; ++i) {
-        if (t.at(i) == u'=') {
-            p.nameTo = i;
-            while (p.nameTo > b && isBlank(t.at(p.nameTo - 1)))
-                --p.nameTo;
-            p.valueFrom = i + 1;
-            while (p.valueFrom < e && isBlank(t.at(p.valueFrom)))
-                ++p.valueFrom;
-            p.valueTo = e;
-            break;
-        }
+    return std::nullopt;
+}
+
+// "name=value" up to the first "="; a line without one is all name.
+Parsed keyLine(const Text &text, Span line)
+{
+    for (qsizetype i = line.from; i < line.to; ++i) {
+        if (text.at(i) == u'=')
+            return Parsed { Kind::Key, trimmed(text, Span { line.from, i }), trimmed(text, Span { i + 1, line.to }) };
     }
-    return p;
+    return Parsed { Kind::Key, line, std::nullopt };
+}
+
+Parsed parse(const Text &text, const Line &line)
+{
+    const Span content = trimmed(text, Span { line.start, line.end });
+    if (content.from == content.to)
+        return {};
+    if (text.at(content.from) == u';')
+        return { Kind::Comment, {}, std::nullopt };
+    if (text.at(content.from) == u'[') {
+        if (const std::optional<Parsed> section = sectionLine(text, content))
+            return *section;
+    }
+    return keyLine(text, content);
 }
 
 // Where section/key stands: only the first section of the name counts. Keys
 // before any section belong to the nameless one.
 struct Found
 {
-    bool section = false;
+    bool sectionFound = false;
     std::optional<Line> header; // none for the nameless section
     std::optional<Line> key; // the first key of the name in it
     Parsed keyParsed;
@@ -310,31 +317,30 @@ struct Found
 
 Found find(const Text &t, const QString &section, const QString &key)
 {
-    Found f;
+    Found found;
     bool inside = section.isEmpty();
-    f.section = inside;
+    found.sectionFound = inside;
     for (qsizetype pos = 0; pos < t.size();) {
         const Line line = lineAt(t, pos);
         pos = line.next;
         const Parsed p = parse(t, line);
+        if (p.kind == Kind::Section && inside)
+            break; // the section searched ends here
         if (p.kind == Kind::Section) {
+            inside = found.sectionFound = t.spells(p.name.from, p.name.to, section);
             if (inside)
-                break;
-            if (t.spells(p.nameFrom, p.nameTo, section)) {
-                inside = f.section = true;
-                f.header = line;
-            }
+                found.header = line;
             continue;
         }
         if (!inside || p.kind == Kind::Blank)
             continue;
-        f.lastLine = line;
-        if (p.kind == Kind::Key && !f.key && t.spells(p.nameFrom, p.nameTo, key)) {
-            f.key = line;
-            f.keyParsed = p;
+        found.lastLine = line;
+        if (p.kind == Kind::Key && !found.key && t.spells(p.name.from, p.name.to, key)) {
+            found.key = line;
+            found.keyParsed = p;
         }
     }
-    return f;
+    return found;
 }
 
 // The lines to insert at pos. A lone CR just before a LF would join it into
@@ -377,10 +383,11 @@ QString readValue(const QByteArray &file, const QString &section, const QString 
     const QString fallback = throughBuffer(def.left(n));
 
     const Text t(file);
-    const Found f = find(t, trimmedBlanks(section), trimmedBlanks(key));
-    if (!f.key || f.keyParsed.valueFrom < 0)
+    const Found found = find(t, trimmedBlanks(section), trimmedBlanks(key));
+    if (!found.key || !found.keyParsed.value)
         return fallback;
-    return throughBuffer(unquoted(t.decode(f.keyParsed.valueFrom, f.keyParsed.valueTo)));
+    const Span value = *found.keyParsed.value;
+    return throughBuffer(unquoted(t.decode(value.from, value.to)));
 }
 
 QByteArray withValue(const QByteArray &file, const QString &section, const QString &key, const QString &value)
@@ -395,24 +402,24 @@ QByteArray withValue(const QByteArray &file, const QString &section, const QStri
     const Text t(file);
     const QString sec = trimmedBlanks(section);
     const QString name = trimmedBlanks(key);
-    const Found f = find(t, sec, name);
+    const Found found = find(t, sec, name);
     const QString eol = t.lineEnd();
 
-    if (f.key) {
-        const Parsed &p = f.keyParsed;
-        if (p.valueFrom < 0)
-            return t.replaced(p.nameTo, f.key->end, QLatin1Char('=') + v);
-        if (t.decode(p.valueFrom, p.valueTo) == v)
+    if (found.key) {
+        const Parsed &p = found.keyParsed;
+        if (!p.value)
+            return t.replaced(p.name.to, found.key->end, QLatin1Char('=') + v);
+        if (t.decode(p.value->from, p.value->to) == v)
             return file;
         // The name, the "=" and the blanks after it keep their bytes.
-        return t.replaced(p.valueFrom, f.key->end, v);
+        return t.replaced(p.value->from, found.key->end, v);
     }
     const QString entry = name + QLatin1Char('=') + v;
-    if (f.lastLine)
-        return insertedAfter(t, *f.lastLine, entry, eol);
-    if (f.header)
-        return insertedAfter(t, *f.header, entry, eol);
-    if (f.section) // the nameless section, still empty: the file's start
+    if (found.lastLine)
+        return insertedAfter(t, *found.lastLine, entry, eol);
+    if (found.header)
+        return insertedAfter(t, *found.header, entry, eol);
+    if (found.sectionFound) // the nameless section, still empty: the file's start
         return t.replaced(0, 0, insertion(t, 0, entry, eol));
 
     const qsizetype end = t.size();
@@ -435,8 +442,8 @@ QByteArray withoutKey(const QByteArray &file, const QString &section, const QStr
         pos = line.next;
         const Parsed p = parse(t, line);
         if (p.kind == Kind::Section)
-            inside = t.spells(p.nameFrom, p.nameTo, sec);
-        else if (inside && p.kind == Kind::Key && t.spells(p.nameFrom, p.nameTo, name))
+            inside = t.spells(p.name.from, p.name.to, sec);
+        else if (inside && p.kind == Kind::Key && t.spells(p.name.from, p.name.to, name))
             return t.replaced(line.start, line.next, QString());
     }
     return file;
@@ -473,19 +480,6 @@ Loaded load(const QString &path)
     return { State::Read, bytes };
 }
 
-bool replaceFile(const QString &path, const QByteArray &bytes, const QString &ownerFrom = QString())
-{
-    // A temporary file beside the target, renamed over it once every write
-    // and the flush have succeeded: a crash or a full disk never leaves a
-    // half-written file. Only when the folder refuses that temporary file (an
-    // administrator's read-only program folder holding a fass.ini the user
-    // may write) does the write go into the file itself, which then keeps its
-    // old bytes on a full disk; a file the user may not write still fails.
-    // The new file keeps the old one's owner where the process may set it,
-    // so that a save as root leaves the user a fass.ini the user can write.
-    return writeFileReplacing(path, bytes, ownerFrom);
-}
-
 // A name for a file too large to parse, so that it is kept and not overwritten.
 std::optional<QString> asideName(const QString &path)
 {
@@ -500,6 +494,19 @@ std::optional<QString> asideName(const QString &path)
     return std::nullopt;
 }
 
+// Sets a file too large to parse aside and writes bytes in its place, the
+// user's as the one set aside was; on failure the old file goes back.
+bool replaceSettingAside(const QString &path, const QByteArray &bytes)
+{
+    const auto aside = asideName(path);
+    if (!aside || !QFile::rename(path, *aside))
+        return false;
+    if (writeFileReplacing(path, bytes, *aside))
+        return true;
+    QFile::rename(*aside, path);
+    return false;
+}
+
 AppError unableToWrite(const QString &path)
 {
     return AppError(QStringLiteral("Unable to write to %1").arg(path));
@@ -512,8 +519,8 @@ QString readString(const QString &path, const QString &section, const QString &k
     // Held up beyond the wait, the read goes on: at worst it sees a write in
     // place of a stuck instance, where failing would read as no file at all.
     const FileLock lock(path, FileLock::Kind::Read, lockWaitMs);
-    const Loaded l = load(path);
-    return readValue(l.state == State::Read ? l.bytes : QByteArray(), section, key, def);
+    const Loaded loaded = load(path);
+    return readValue(loaded.state == State::Read ? loaded.bytes : QByteArray(), section, key, def);
 }
 
 void writeString(const QString &path, const QString &section, const QString &key, const QString &value)
@@ -524,27 +531,20 @@ void writeString(const QString &path, const QString &section, const QString &key
     const FileLock lock(path, FileLock::Kind::Write, lockWaitMs);
     if (lock.timedOut())
         throw unableToWrite(path);
-    const Loaded l = load(path);
-    switch (l.state) {
+    const Loaded loaded = load(path);
+    switch (loaded.state) {
     case State::Unreadable:
         throw unableToWrite(path);
-    case State::TooLarge: {
-        const auto aside = asideName(path);
-        if (!aside || !QFile::rename(path, *aside))
+    case State::TooLarge:
+        if (!replaceSettingAside(path, withValue(QByteArray(), section, key, value)))
             throw unableToWrite(path);
-        // The new file is the user's as the one set aside was.
-        if (!replaceFile(path, withValue(QByteArray(), section, key, value), *aside)) {
-            QFile::rename(*aside, path);
-            throw unableToWrite(path);
-        }
         return;
-    }
     case State::Missing:
     case State::Read: {
-        const QByteArray out = withValue(l.bytes, section, key, value);
-        if (l.state == State::Read && out == l.bytes)
+        const QByteArray out = withValue(loaded.bytes, section, key, value);
+        if (loaded.state == State::Read && out == loaded.bytes)
             return;
-        if (!replaceFile(path, out))
+        if (!writeFileReplacing(path, out))
             throw unableToWrite(path);
         return;
     }
@@ -556,13 +556,13 @@ bool deleteKey(const QString &path, const QString &section, const QString &key)
     const FileLock lock(path, FileLock::Kind::Write, lockWaitMs);
     if (lock.timedOut())
         return false;
-    const Loaded l = load(path);
-    if (l.state == State::Unreadable)
+    const Loaded loaded = load(path);
+    if (loaded.state == State::Unreadable)
         return false;
-    if (l.state != State::Read)
+    if (loaded.state != State::Read)
         return true; // nothing readable holds the key
-    const QByteArray out = withoutKey(l.bytes, section, key);
-    return out == l.bytes || replaceFile(path, out);
+    const QByteArray out = withoutKey(loaded.bytes, section, key);
+    return out == loaded.bytes || writeFileReplacing(path, out);
 }
 
 } // namespace profile
