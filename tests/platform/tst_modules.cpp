@@ -42,9 +42,9 @@ private Q_SLOTS:
         player.setFileName(QStringLiteral("/nonexistent/ba.mp3"));
         QCOMPARE(player.fileName(), QStringLiteral("/nonexistent/ba.mp3"));
         QVERIFY(!player.isOpen());
-        QCOMPARE(raised([&] { player.play(); }), noDevice);
-        QCOMPARE(raised([&] { player.stop(); }), noDevice);
-        QCOMPARE(raised([&] { player.close(); }), QString());
+        QCOMPARE(raisedMessage([&] { player.play(); }), noDevice);
+        QCOMPARE(raisedMessage([&] { player.stop(); }), noDevice);
+        QCOMPARE(raisedMessage([&] { player.close(); }), QString());
     }
 
     void openLoadsTheModuleAndPassesTheFileNameOn()
@@ -52,8 +52,8 @@ private Q_SLOTS:
         LazySoundPlayer player(QStringLiteral(NK_MODULE_DIR));
         player.setFileName(QStringLiteral("/nonexistent/ba.mp3"));
         // The module's player reports the system's text for the missing file.
-        QCOMPARE(raised([&] { player.open(); }), QString::fromLocal8Bit(strerror(ENOENT)));
-        QCOMPARE(raised([&] { player.stop(); }), noDevice);
+        QCOMPARE(raisedMessage([&] { player.open(); }), QString::fromLocal8Bit(strerror(ENOENT)));
+        QCOMPARE(raisedMessage([&] { player.stop(); }), noDevice);
     }
 
     void aMissingModuleIsAnErrorNotACrash()
@@ -61,11 +61,11 @@ private Q_SLOTS:
         QTemporaryDir empty;
         LazySoundPlayer player(empty.path());
         player.setFileName(QStringLiteral("/nonexistent/ba.mp3"));
-        QVERIFY(!raised([&] { player.open(); }).isEmpty());
-        QCOMPARE(raised([&] { player.play(); }), noDevice);
+        QVERIFY(!raisedMessage([&] { player.open(); }).isEmpty());
+        QCOMPARE(raisedMessage([&] { player.play(); }), noDevice);
 
         LazyHttpClient http(empty.path());
-        QVERIFY(!raised([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); }).isEmpty());
+        QVERIFY(!raisedMessage([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); }).isEmpty());
     }
 
     // The error box names the file the program looked for, and no other.
@@ -96,10 +96,10 @@ private Q_SLOTS:
         QString message;
         if (module == QLatin1String("sound")) {
             LazySoundPlayer player(dir.path());
-            message = raised([&] { player.open(); });
+            message = raisedMessage([&] { player.open(); });
         } else {
             LazyHttpClient http(dir.path());
-            message = raised([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); });
+            message = raisedMessage([&] { http.get(QStringLiteral("127.0.0.1:9"), QStringLiteral("/")); });
         }
         QVERIFY2(message.startsWith(QStringLiteral("Cannot load library ") + path + u':'), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));

@@ -1,6 +1,7 @@
 #include "base/apperror.h"
 #include "base/timefmt.h"
 #include "settings/inifile.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,13 +154,8 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("fass.ini")));
         m_ini->DeleteKey(QStringLiteral("time"), QStringLiteral("v")); // no raise
         QVERIFY_THROWS_EXCEPTION(AppError, m_ini->WriteBool(QStringLiteral("komp"), QStringLiteral("edit"), true));
-        QString message;
-        try {
-            m_ini->WriteString(QStringLiteral("time"), QStringLiteral("cherez"), QStringLiteral("5"));
-        } catch (const AppError &e) {
-            message = e.message();
-        }
-        QCOMPARE(message, QStringLiteral("Unable to write to ") + path());
+        QCOMPARE(raisedMessage([&] { m_ini->WriteString(QStringLiteral("time"), QStringLiteral("cherez"), QStringLiteral("5")); }),
+            QStringLiteral("Unable to write to ") + path());
         m_ini.reset(); // the release does not raise either
         QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("fass.ini")));
     }

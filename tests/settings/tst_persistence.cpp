@@ -264,13 +264,8 @@ private Q_SLOTS:
               "[zadacha]\r\nproba=1\r\ntimer=1\r\nnapominay=1\r\nzvuk=1\r\n[komp]\r\nedit=1\r\ndatatime=1\r\n"
               "tray=1\r\nt2=0\r\n");
         FakeMainWindow form;
-        QString message;
-        try {
-            loadMainWindow(*m_ini, form);
-        } catch (const AppError &e) {
-            message = e.message();
-        }
-        QCOMPARE(message, QStringLiteral("'12abc' is not a valid integer value"));
+        QCOMPARE(raisedMessage([&] { loadMainWindow(*m_ini, form); }),
+            QStringLiteral("'12abc' is not a valid integer value"));
         // Steps 2 to 4 ran; from the picker on everything keeps the layout's state.
         QCOMPARE(form.state(),
             QStringLiteral("at 7,8; edit 10 '12abc' tm 0; picker 00 7:07:07; action -2; "
@@ -404,13 +399,8 @@ private Q_SLOTS:
             QVERIFY(QFile::rename(path(), before));
             QVERIFY(QDir().mkdir(path()));
         };
-        QString message;
-        try {
-            saveMainWindow(*m_ini, form, settings);
-        } catch (const AppError &e) {
-            message = e.message();
-        }
-        QCOMPARE(message, QStringLiteral("Unable to write to ") + path());
+        QCOMPARE(raisedMessage([&] { saveMainWindow(*m_ini, form, settings); }),
+            QStringLiteral("Unable to write to ") + path());
         QCOMPARE(readAll(before), QByteArray("[size]\r\nleft=1\r\ntop=2\r\n[nastroyka]\r\ncombo2=0\r\n"));
         QCOMPARE(settings.log, (QStringList { QStringLiteral("read 2"), QStringLiteral("read 7") }));
         QVERIFY(QDir().rmdir(path()));

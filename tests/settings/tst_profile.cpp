@@ -1,5 +1,6 @@
 #include "base/apperror.h"
 #include "settings/profile.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -428,13 +429,10 @@ private Q_SLOTS:
         else
             writeAll(dir.filePath(blocker), "not a folder");
 
-        QString message;
-        try {
+        QCOMPARE(raisedMessage([&] {
             profile::writeString(full, QStringLiteral("size"), QStringLiteral("left"), QStringLiteral("1"));
-        } catch (const AppError &e) {
-            message = e.message();
-        }
-        QCOMPARE(message, QStringLiteral("Unable to write to ") + full);
+        }),
+            QStringLiteral("Unable to write to ") + full);
         QCOMPARE(profile::readString(full, QStringLiteral("size"), QStringLiteral("left"), QStringLiteral("0")),
             QStringLiteral("0"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { blocker });

@@ -601,13 +601,7 @@ void TestHttp::bodySizeLimit()
         return;
     }
     // Both clients, however the body came, end with the same words.
-    QString error;
-    try {
-        get(server);
-    } catch (const AppError &e) {
-        error = e.message();
-    }
-    QCOMPARE(error, tooLargeText);
+    QCOMPARE(raisedMessage([&] { get(server); }), tooLargeText);
 }
 
 // Size lines after a first chunk, with the outcome of each client: the body

@@ -6,6 +6,7 @@
 #include "base/apperror.h"
 #include "fifowatchdog.h"
 #include "platform/sound/sound.h"
+#include "testsupport.h"
 
 #include <QDataStream>
 #include <QElapsedTimer>
@@ -39,16 +40,6 @@ inline void writeWav(const QString &path, int ms, int amplitude = 0)
         out << qint16(amplitude * qSin(2 * M_PI * 660 * i / rate));
 }
 
-// The message an operation raises, or an empty text when it raises nothing.
-inline QString raised(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const AppError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 inline const QString noDevice = QStringLiteral("No MCI device open");
 
@@ -93,12 +84,12 @@ private Q_SLOTS:
         player->setFileName(name);
         QElapsedTimer clock;
         clock.start();
-        const QString text = raised([&] { player->open(); });
+        const QString text = raisedMessage([&] { player->open(); });
         const qint64 ms = clock.elapsed();
         QVERIFY2(ms < atOnceMs, qPrintable(QStringLiteral("the open waited %1 ms").arg(ms)));
         QCOMPARE(text, message);
         QVERIFY(!player->isOpen());
-        QCOMPARE(raised([&] { player->play(); }), noDevice);
+        QCOMPARE(raisedMessage([&] { player->play(); }), noDevice);
     }
 
     void failedOpenOfAnOpenPlayerLeavesItClosed_data()
@@ -129,9 +120,9 @@ private Q_SLOTS:
             failing = m_dir.filePath(QStringLiteral("gone.wav"));
             player->setFileName(failing);
         }
-        QCOMPARE(raised([&] { player->open(); }), missingFileText(failing));
+        QCOMPARE(raisedMessage([&] { player->open(); }), missingFileText(failing));
         QVERIFY(!player->isOpen());
-        QCOMPARE(raised([&] { player->stop(); }), noDevice);
+        QCOMPARE(raisedMessage([&] { player->stop(); }), noDevice);
         // The first device was closed on the way: the file can go.
         if (!sameName)
             QVERIFY(QFile::remove(name));
@@ -158,10 +149,10 @@ private Q_SLOTS:
             player->close();
         }
         QVERIFY(!player->isOpen());
-        QCOMPARE(raised([&] { player->play(); }), noDevice);
-        QCOMPARE(raised([&] { player->stop(); }), noDevice);
+        QCOMPARE(raisedMessage([&] { player->play(); }), noDevice);
+        QCOMPARE(raisedMessage([&] { player->stop(); }), noDevice);
         // Closing a closed player does nothing, and says nothing.
-        QCOMPARE(raised([&] { player->close(); }), QString());
+        QCOMPARE(raisedMessage([&] { player->close(); }), QString());
         QVERIFY(!player->isOpen());
     }
 };

@@ -69,14 +69,14 @@ void TestMciSound::openPlayStopClose()
     player.open();
     QVERIFY(player.isOpen());
     // Without a sound device nothing sounds, and nothing is raised.
-    QCOMPARE(raised([&] { player.play(); }), QString());
-    QCOMPARE(raised([&] { player.stop(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.play(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.stop(); }), QString());
     QVERIFY(player.isOpen());
     QVERIFY(!player.isPlaying());
-    QCOMPARE(raised([&] { player.play(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.play(); }), QString());
     player.close();
     QVERIFY(!player.isOpen());
-    QCOMPARE(raised([&] { player.stop(); }), noDevice);
+    QCOMPARE(raisedMessage([&] { player.stop(); }), noDevice);
 }
 
 void TestMciSound::unknownCodeHasAText()

@@ -107,11 +107,11 @@ void TestSound::stopKeepsTheDeviceOpenAndCloseEndsIt()
     QVERIFY(player.isOpen());
     QVERIFY(!player.isPlaying());
     // Still open: play works again without a new open.
-    QCOMPARE(raised([&] { player.play(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.play(); }), QString());
     QVERIFY(player.isPlaying());
     player.close();
     QVERIFY(!player.isPlaying());
-    QCOMPARE(raised([&] { player.play(); }), noDevice);
+    QCOMPARE(raisedMessage([&] { player.play(); }), noDevice);
 }
 
 void TestSound::fileThatIsNotAudioOpensAndFailsLaterSilently()
@@ -121,12 +121,12 @@ void TestSound::fileThatIsNotAudioOpensAndFailsLaterSilently()
     writeText(name, "[nastroyka]\r\nthis is not a sound\r\n");
     QtSoundPlayer player;
     player.setFileName(name);
-    QCOMPARE(raised([&] { player.open(); }), QString());
-    QCOMPARE(raised([&] { player.play(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.open(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.play(); }), QString());
     // The failure arrives later, is kept, and is never raised.
     QTRY_VERIFY_WITH_TIMEOUT(!player.lastError().isEmpty(), 20000);
-    QCOMPARE(raised([&] { player.stop(); }), QString());
-    QCOMPARE(raised([&] { player.close(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.stop(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.close(); }), QString());
 }
 
 void TestSound::reopensAReplacedFileByName()
@@ -164,7 +164,9 @@ void TestSound::destroyedWhilePlaying()
         player.play();
         QVERIFY(player.isPlaying());
     }
-    // Events the media layer still had queued must find nothing dangling.
+    // Events the media layer still had queued must find nothing dangling:
+    // there is nothing left to look at, so this case is for the sanitizer
+    // build and valgrind, which report a use after the player is gone.
     QTest::qWait(300);
 }
 
@@ -185,13 +187,13 @@ void TestSound::withoutABackendEverythingIsSilent()
     QtSoundPlayer player;
     player.setFileName(QStringLiteral("/no/such/folder/ba.mp3"));
     // The file is still checked at once.
-    QCOMPARE(raised([&] { player.open(); }), QStringLiteral("No such file or directory"));
+    QCOMPARE(raisedMessage([&] { player.open(); }), QStringLiteral("No such file or directory"));
     player.setFileName(name);
-    QCOMPARE(raised([&] { player.open(); }), QString());
-    QCOMPARE(raised([&] { player.play(); }), QString());
-    QCOMPARE(raised([&] { player.stop(); }), QString());
-    QCOMPARE(raised([&] { player.close(); }), QString());
-    QCOMPARE(raised([&] { player.play(); }), noDevice);
+    QCOMPARE(raisedMessage([&] { player.open(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.play(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.stop(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.close(); }), QString());
+    QCOMPARE(raisedMessage([&] { player.play(); }), noDevice);
     QVERIFY(!player.lastError().isEmpty());
 }
 
