@@ -165,8 +165,9 @@ void TestSound::destroyedWhilePlaying()
         QVERIFY(player.isPlaying());
     }
     // Events the media layer still had queued must find nothing dangling:
-    // there is nothing left to look at, so this case is for the sanitizer
-    // build and valgrind, which report a use after the player is gone.
+    // nothing is left to look at, so this case tells only under valgrind or
+    // a whole build with -DNOKTAVEL_SANITIZE=ON, which report a use after the
+    // player is gone.
     QTest::qWait(300);
 }
 
