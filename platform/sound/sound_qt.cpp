@@ -74,6 +74,30 @@ QString QtSoundPlayer::fileName() const
     return m_fileName;
 }
 
+namespace {
+
+// The backends the media plugins in dir name, all of them in found and
+// those whose plugin loads in loadable.
+void readMediaPlugins(const QDir &dir, QStringList &found, QStringList &loadable)
+{
+    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        QPluginLoader loader(dir.filePath(file));
+        const QJsonObject meta = loader.metaData();
+        if (meta.value(QStringLiteral("IID")).toString() != QStringLiteral("org.qt-project.Qt.QPlatformMediaPlugin"))
+            continue;
+        const QJsonArray keys = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+        const bool loads = loader.load();
+        for (const auto &key : keys) {
+            found << key.toString();
+            if (loads)
+                loadable << key.toString();
+        }
+    }
+}
+
+} // namespace
+
 bool QtSoundPlayer::backendAvailable()
 {
     // Mirrors how Qt 6.4 picks its backend: QT_MEDIA_BACKEND when set, else
@@ -84,25 +108,8 @@ bool QtSoundPlayer::backendAvailable()
     QStringList found;
     QStringList loadable;
     const QStringList libraryPaths = QCoreApplication::libraryPaths();
-    for (const QString &libraryPath : libraryPaths) {
-        const QDir dir(libraryPath + QStringLiteral("/multimedia"));
-        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
-        for (const QString &file : files) {
-            QPluginLoader loader(dir.filePath(file));
-            const QJsonObject meta = loader.metaData();
-            if (meta.value(QStringLiteral("IID")).toString()
-                != QStringLiteral("org.qt-project.Qt.QPlatformMediaPlugin"))
-                continue;
-            const QJsonArray keys
-                = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
-            const bool loads = loader.load();
-            for (const auto &key : keys) {
-                found << key.toString();
-                if (loads)
-                    loadable << key.toString();
-            }
-        }
-    }
+    for (const QString &libraryPath : libraryPaths)
+        readMediaPlugins(QDir(libraryPath + QStringLiteral("/multimedia")), found, loadable);
     if (!wanted.isEmpty())
         return loadable.contains(wanted);
     return !found.isEmpty() && found.size() == loadable.size();
@@ -110,22 +117,22 @@ bool QtSoundPlayer::backendAvailable()
 
 bool QtSoundPlayer::ensureMedia()
 {
-    if (m_media == Media::NotTried) {
-        if (!backendAvailable()) {
-            m_media = Media::Missing;
-        } else {
-            m_player = std::make_unique<QMediaPlayer>();
-            m_output = new QAudioOutput(m_player.get());
-            m_player->setAudioOutput(m_output);
-            QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
-                [this](QMediaPlayer::Error error, const QString &text) {
-                    if (error != QMediaPlayer::NoError)
-                        m_lastError = text;
-                });
-            m_media = Media::Ready;
-        }
-    }
+    if (m_media == Media::NotTried)
+        m_media = backendAvailable() ? createMedia() : Media::Missing;
     return m_media == Media::Ready;
+}
+
+QtSoundPlayer::Media QtSoundPlayer::createMedia()
+{
+    m_player = std::make_unique<QMediaPlayer>();
+    m_output = new QAudioOutput(m_player.get());
+    m_player->setAudioOutput(m_output);
+    QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
+        [this](QMediaPlayer::Error error, const QString &text) {
+            if (error != QMediaPlayer::NoError)
+                m_lastError = text;
+        });
+    return Media::Ready;
 }
 
 void QtSoundPlayer::open()

@@ -37,12 +37,15 @@ public:
 private:
     void playOpen() override;
     void stopOpen() override;
+    enum class Media { NotTried, Ready, Missing };
+    // The media player, made at the first open that needs it: never at
+    // start-up, where a broken media stack would stop the program.
     bool ensureMedia();
+    Media createMedia();
 
     QString m_fileName;
     bool m_open = false;
     QString m_lastError;
-    enum class Media { NotTried, Ready, Missing };
     Media m_media = Media::NotTried;
     std::unique_ptr<QMediaPlayer> m_player;
     QAudioOutput *m_output = nullptr; // owned by m_player
