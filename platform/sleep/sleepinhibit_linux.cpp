@@ -1,7 +1,7 @@
 #include "platform/sleep/sleepinhibit_linux.h"
 
 #include "platform/dbus/dbuscall_linux.h"
-#include "platform/sleep/sessioninhibit.h"
+#include "platform/sleep/sleepinhibit_session.h"
 #include "platform/sleep/sleepinhibit.h"
 
 #include <QDBusMessage>

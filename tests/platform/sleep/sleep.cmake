@@ -16,5 +16,5 @@ target_compile_definitions(tst_sleepinhibit_real PRIVATE
 set_tests_properties(tst_sleepinhibit_real PROPERTIES TIMEOUT 900)
 
 # The session side of the hold as a state and its transitions, without a bus.
-nk_add_test(NAME tst_sessioninhibit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sessioninhibit.cpp
+nk_add_test(NAME tst_sleepinhibit_session SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sleepinhibit_session.cpp
     LIBS nk_platform LABELS platform)

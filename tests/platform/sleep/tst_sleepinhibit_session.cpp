@@ -1,4 +1,4 @@
-#include "platform/sleep/sessioninhibit.h"
+#include "platform/sleep/sleepinhibit_session.h"
 
 #include <QTest>
 
@@ -249,4 +249,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestSessionInhibit)
-#include "tst_sessioninhibit.moc"
+#include "tst_sleepinhibit_session.moc"

@@ -1,4 +1,4 @@
-#include "platform/sleep/sessioninhibit.h"
+#include "platform/sleep/sleepinhibit_session.h"
 
 #include <algorithm>
 #include <utility>
