@@ -1,18 +1,20 @@
 #include "platform/sleep/sleepinhibit_linux.h"
 
 #include "platform/dbus/dbuscall_linux.h"
+#include "platform/sleep/sleepinhibit_session.h"
 #include "platform/sleep/sleepinhibit.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 #include <QVariantMap>
 
-#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,9 +72,6 @@ bool isNotReady(const QDBusMessage &reply)
             || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface"));
 }
 
-// The first pause before a service that has just come back is asked again.
-constexpr int firstRetryMs = 100;
-
 // The path the portal gives the request made with `token` on the connection
 // `uniqueName`, known before the call, so its answer cannot come unheard.
 QString portalRequestPath(const QString &uniqueName, const QString &token)
@@ -91,10 +90,16 @@ QString nextPortalToken()
 
 } // namespace
 
-// One countdown's hold: at most one inhibitor on the session bus, and logind's
-// idle lock. Lives until both are let go and answered.
+// One countdown's hold: at most one inhibitor on the session bus, as
+// SessionInhibit decides, and logind's idle lock. Lives until both are let go
+// and answered.
 class DesktopSleepInhibitor::Hold : public QObject
 {
+    using Service = SessionInhibit::Service;
+    using State = SessionInhibit::State;
+    using Event = SessionInhibit::Event;
+    using Command = SessionInhibit::Command;
+
 public:
     Hold(QDBusConnection session, QDBusConnection system, bool sandboxed, QString reason, QObject *parent)
         : QObject(parent)
@@ -103,11 +108,12 @@ public:
         , m_sandboxed(sandboxed)
         , m_reason(std::move(reason))
     {
+        m_clock.start();
         m_responseTimer.setSingleShot(true);
         m_responseTimer.setInterval(callTimeoutMs);
-        connect(&m_responseTimer, &QTimer::timeout, this, [this] { portalSilent(); });
+        connect(&m_responseTimer, &QTimer::timeout, this, [this] { handle(Event::ResponseTimeout); });
         m_retryTimer.setSingleShot(true);
-        connect(&m_retryTimer, &QTimer::timeout, this, [this] { ask(m_service); });
+        connect(&m_retryTimer, &QTimer::timeout, this, [this] { handle(Event::RetryDue); });
     }
 
     void start()
@@ -121,32 +127,37 @@ public:
                     { QStringLiteral("idle"), programName, m_reason, QStringLiteral("block") }),
                 "h", [this](const QDBusMessage &reply) { logindAnswered(reply); }, callTimeoutMs);
         }
-        if (m_session.isConnected()) {
-            m_watcher = new QDBusServiceWatcher(this);
-            m_watcher->setConnection(m_session);
-            m_watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-            connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-                [this](const QString &name, const QString &oldOwner, const QString &newOwner) {
-                    ownerChanged(name, oldOwner, newOwner);
-                });
+        if (!m_session.isConnected()) {
+            // Nothing to ask, nothing to wait for: only a release to come.
+            m_inhibit.emplace(SessionInhibit::Status { State::Waiting, Service::None, m_sandboxed });
+            return;
         }
-        ask(m_sandboxed ? Service::Portal : Service::PowerManagement);
+        // Every name of the chain is watched from before the first call: a
+        // service that comes later is asked then, and an owner who answers
+        // and leaves straight after is seen leaving.
+        m_watcher = new QDBusServiceWatcher(this);
+        m_watcher->setConnection(m_session);
+        m_watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        m_watcher->setWatchedServices({ powerManagementService, gnomeSessionService, portalService });
+        connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &name, const QString &oldOwner, const QString &newOwner) {
+                ownerChanged(name, oldOwner, newOwner);
+            });
+        std::vector<Command> commands;
+        m_inhibit.emplace(m_sandboxed, m_clock.elapsed(), commands);
+        carryOut(commands);
     }
 
     void release(std::function<void()> then)
     {
-        m_releasing = true;
         m_then = std::move(then);
+        m_released = true;
         // Closing our end of the pipe is logind's release.
         m_idleLock = QDBusUnixFileDescriptor();
-        // A request under way is let go when its answer comes.
-        if (!m_asking)
-            letGo();
+        handle(Event::Release);
     }
 
 private:
-    enum class Service { Portal, PowerManagement, GnomeSession, None };
-
     static QString busName(Service service)
     {
         switch (service) {
@@ -162,21 +173,66 @@ private:
         return {};
     }
 
+    static Service serviceOf(const QString &name)
+    {
+        for (Service service : { Service::Portal, Service::PowerManagement, Service::GnomeSession }) {
+            if (busName(service) == name)
+                return service;
+        }
+        return Service::None;
+    }
+
+    const SessionInhibit::Status &status() const { return m_inhibit->status(); }
+
+    void handle(Event event, Service about = Service::None)
+    {
+        std::vector<Command> commands;
+        m_inhibit->handle(event, about, m_clock.elapsed(), commands);
+        carryOut(commands);
+    }
+
+    void carryOut(const std::vector<Command> &commands)
+    {
+        // What a state has going leaves with it.
+        const SessionInhibit::Status &now = status();
+        if (now.state != State::Retrying)
+            m_retryTimer.stop();
+        if (now.service != Service::Portal || (now.state != State::Asking && now.state != State::AwaitingResponse))
+            stopListening();
+        for (const Command &command : commands) {
+            switch (command.kind) {
+            case Command::Kind::Ask:
+                ask(command.service);
+                break;
+            case Command::Kind::AwaitResponse:
+                awaitResponse();
+                break;
+            case Command::Kind::Retry:
+                m_retryTimer.start(command.delayMs);
+                break;
+            case Command::Kind::Abort:
+                dbusCallAsync(
+                    this, m_session, releaseCall(Service::Portal), nullptr, [](const QDBusMessage &) {},
+                    callTimeoutMs);
+                break;
+            case Command::Kind::Release:
+                // Whatever the answer, the inhibitor is let go as far as we can.
+                dbusCallAsync(
+                    this, m_session, releaseCall(command.service), nullptr,
+                    [this](const QDBusMessage &) { handle(Event::Released); }, callTimeoutMs);
+                break;
+            case Command::Kind::Finish:
+                sessionReleased();
+                break;
+            }
+        }
+    }
+
     // Nothing is started to hold the sleep off: a power manager of another
     // desktop that happens to be installed must stay where it is.
     void ask(Service service)
     {
-        m_service = service;
-        if (service == Service::None || !m_session.isConnected()) {
-            m_service = Service::None;
-            if (m_releasing)
-                letGo();
-            return;
-        }
-        // Watched from before the call, so that an owner who answers and
-        // leaves straight after is seen leaving.
-        if (!m_watcher->watchedServices().contains(busName(service)))
-            m_watcher->addWatchedService(busName(service));
+        m_goneOwners.clear();
         if (service == Service::Portal) {
             askPortal();
             return;
@@ -189,30 +245,29 @@ private:
             call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Inhibit"),
                 { desktopEntryId, 0u, m_reason, suspendFlag });
         }
-        m_asking = true;
         // A cookie; any other answer is taken as a refusal.
         dbusCallAsync(
-            this, m_session, call, "u", [this](const QDBusMessage &reply) { answered(reply); }, callTimeoutMs);
+            this, m_session, call, "u",
+            [this](const QDBusMessage &reply) {
+                if (!isError(reply))
+                    m_cookie = reply.arguments().value(0).toUInt();
+                handle(answer(reply));
+            },
+            callTimeoutMs);
     }
 
-    // PowerManagement's or gnome-session's answer.
-    void answered(const QDBusMessage &reply)
+    // An answer as an event. A yes from an owner that has already left its
+    // name holds nothing we could let go of later: the release would go to the
+    // next owner, so it counts as that owner's loss.
+    Event answer(const QDBusMessage &reply) const
     {
-        m_asking = false;
-        if (retryLater(reply))
-            return;
-        if (isError(reply)) {
-            if (!isMissing(reply))
-                m_desktopServiceOnBus = true;
-            // Missing or refusing: the next one, unless the hold is over.
-            ask(m_releasing ? Service::None : next(m_service));
-            return;
-        }
-        m_desktopServiceOnBus = true;
-        m_cookie = reply.arguments().value(0).toUInt();
-        taken();
-        if (m_releasing)
-            letGo();
+        if (!isError(reply))
+            return m_goneOwners.contains(reply.service()) ? Event::Refused : Event::Taken;
+        if (isMissing(reply))
+            return Event::Missing;
+        if (isNotReady(reply))
+            return Event::NotReady;
+        return Event::Refused;
     }
 
     // The portal answers the call with its request's path at once, and
@@ -221,17 +276,25 @@ private:
     // which differs on portals older than the token.
     void askPortal()
     {
+        stopListening();
         const QString token = nextPortalToken();
         m_expectedRequest = portalRequestPath(m_session.baseService(), token);
         m_request = QDBusObjectPath();
         listenForResponse(m_expectedRequest);
         const QVariantMap options { { QStringLiteral("reason"), m_reason }, { QStringLiteral("handle_token"), token } };
-        m_asking = true;
         dbusCallAsync(
             this, m_session,
             dbusMethodCall(portalService, portalPath, portalInhibit, QStringLiteral("Inhibit"),
                 { QString(), suspendFlag, options }),
-            "o", [this](const QDBusMessage &reply) { portalAnswered(reply); }, callTimeoutMs);
+            "o",
+            [this](const QDBusMessage &reply) {
+                if (!isError(reply)) {
+                    m_request = reply.arguments().value(0).value<QDBusObjectPath>();
+                    m_portalOwner = reply.service();
+                }
+                handle(answer(reply));
+            },
+            callTimeoutMs);
     }
 
     void listenForResponse(const QString &path)
@@ -243,7 +306,6 @@ private:
     void stopListening()
     {
         m_responseTimer.stop();
-        m_awaitingResponse = false;
         m_responses.clear();
         // Later: this may run inside one of their own deliveries. One that
         // still comes meanwhile finds nothing waiting for it.
@@ -252,159 +314,50 @@ private:
         m_listeners.clear();
     }
 
-    void portalAnswered(const QDBusMessage &reply)
+    void awaitResponse()
     {
-        m_asking = false;
-        if (retryLater(reply)) {
-            stopListening();
-            return;
-        }
-        if (isError(reply)) {
-            stopListening();
-            ask(m_releasing ? Service::None : next(Service::Portal));
-            return;
-        }
-        m_request = reply.arguments().value(0).value<QDBusObjectPath>();
-        m_portalOwner = reply.service();
-        // From here on the request stands until the portal ends it with a
-        // refusal, or we close it.
-        m_requestOpen = true;
-        if (m_releasing) {
-            letGo();
-            return;
-        }
         if (m_request.path() != m_expectedRequest)
             listenForResponse(m_request.path());
+        m_responseTimer.start();
         // A quick portal may have answered before its reply got here.
         const std::vector<QDBusMessage> early = std::exchange(m_responses, {});
-        m_awaitingResponse = true;
-        m_responseTimer.start();
         for (const QDBusMessage &signal : early) {
             portalResponse(signal);
-            if (!m_awaitingResponse)
+            if (status().state != State::AwaitingResponse)
                 break;
         }
     }
 
     void portalResponse(const QDBusMessage &signal)
     {
-        if (m_asking && m_service == Service::Portal) {
+        if (status().state == State::Asking && status().service == Service::Portal) {
             m_responses.push_back(signal);
             return;
         }
         // Only the portal that made the request speaks for it.
-        if (!m_awaitingResponse || signal.service() != m_portalOwner || signal.path() != m_request.path())
+        if (status().state != State::AwaitingResponse || signal.service() != m_portalOwner
+            || signal.path() != m_request.path())
             return;
-        const uint response = signal.arguments().value(0).toUInt();
-        stopListening();
-        if (response == 0) {
-            taken();
-            return;
-        }
-        // Refused, or ended by the user: the portal has ended the request.
-        m_requestOpen = false;
-        ask(next(Service::Portal));
+        handle(signal.arguments().value(0).toUInt() == 0 ? Event::ResponseHeld : Event::ResponseRefused);
     }
 
-    // A portal that never says: refused, and its request closed, so that a
-    // late yes leaves nothing held.
-    void portalSilent()
-    {
-        stopListening();
-        m_requestOpen = false;
-        dbusCallAsync(
-            this, m_session, releaseCall(), nullptr, [](const QDBusMessage &) {}, callTimeoutMs);
-        ask(next(Service::Portal));
-    }
-
-    Service next(Service service) const
-    {
-        switch (service) {
-        case Service::Portal:
-            return m_sandboxed ? Service::PowerManagement : Service::None;
-        case Service::PowerManagement:
-            return Service::GnomeSession;
-        case Service::GnomeSession:
-            // The portal stands in for them only where neither is there: its
-            // backends pass the request on to them, and may say yes where
-            // they fail.
-            return m_sandboxed || m_desktopServiceOnBus ? Service::None : Service::Portal;
-        case Service::None:
-            break;
-        }
-        return Service::None;
-    }
-
-    void taken()
-    {
-        m_held = true;
-        m_lost = Service::None;
-        m_comingBack = false;
-    }
-
-    // A service just come back that is not ready yet is asked again after a
-    // pause that doubles each time, until the usual bound has passed since it
-    // came; any other answer ends that. True when this answer is retried.
-    bool retryLater(const QDBusMessage &reply)
-    {
-        if (!m_comingBack)
-            return false;
-        const qint64 left = m_comebackDeadline.remainingTime();
-        if (m_releasing || !isNotReady(reply) || left <= 0) {
-            m_comingBack = false;
-            return false;
-        }
-        m_retryTimer.start(int(std::min<qint64>(m_retryMs, left)));
-        m_retryMs *= 2;
-        return true;
-    }
-
-    // The holder leaving the bus takes its inhibitors along; a new owner of
-    // its name is asked again when it comes, never more than that unless it
-    // answers that it is not ready yet.
     void ownerChanged(const QString &name, const QString &oldOwner, const QString &newOwner)
     {
-        if (m_releasing || name != busName(m_service))
+        const Service service = serviceOf(name);
+        if (service == Service::None)
             return;
-        if (!oldOwner.isEmpty() && (m_held || m_awaitingResponse || m_retryTimer.isActive())) {
-            m_retryTimer.stop();
-            stopListening();
-            m_held = false;
-            m_requestOpen = false;
-            m_lost = m_service;
+        if (!oldOwner.isEmpty()) {
+            m_goneOwners.insert(oldOwner);
+            handle(Event::OwnerLeft, service);
         }
-        if (!newOwner.isEmpty() && m_lost == m_service && !m_asking) {
-            m_lost = Service::None;
-            m_comingBack = true;
-            m_comebackDeadline = QDeadlineTimer(callTimeoutMs);
-            m_retryMs = firstRetryMs;
-            ask(m_service);
-        }
+        if (!newOwner.isEmpty())
+            handle(Event::OwnerCame, service);
     }
 
-    // Sends the release of what the session bus holds; done once it is answered.
-    void letGo()
+    // The release of the inhibitor `service` holds.
+    QDBusMessage releaseCall(Service service) const
     {
-        // A portal request still waiting for its answer is closed all the same.
-        const bool open = m_held || m_requestOpen;
-        m_retryTimer.stop();
-        stopListening();
-        m_held = false;
-        m_requestOpen = false;
-        if (!open) {
-            sessionReleased();
-            return;
-        }
-        // Whatever the answer, the inhibitor is let go as far as we can.
-        dbusCallAsync(
-            this, m_session, releaseCall(), nullptr, [this](const QDBusMessage &) { sessionReleased(); },
-            callTimeoutMs);
-    }
-
-    // The release of the inhibitor m_service holds.
-    QDBusMessage releaseCall() const
-    {
-        switch (m_service) {
+        switch (service) {
         case Service::Portal:
             return dbusMethodCall(portalService, m_request.path(), portalRequest, QStringLiteral("Close"));
         case Service::PowerManagement:
@@ -432,7 +385,7 @@ private:
     {
         m_logindAsking = false;
         // A lock that comes after the release is closed as it comes.
-        if (!isError(reply) && !m_releasing)
+        if (!isError(reply) && !m_released)
             m_idleLock = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
         deleteWhenSettled();
     }
@@ -447,28 +400,21 @@ private:
     QDBusConnection m_system;
     bool m_sandboxed = false;
     QString m_reason;
-    Service m_service = Service::None; // the one asked, or holding
-    bool m_asking = false; // a call to m_service not yet answered
-    bool m_held = false;
-    bool m_desktopServiceOnBus = false; // PowerManagement or gnome-session answered
+    QElapsedTimer m_clock;
+    std::optional<SessionInhibit> m_inhibit;
     uint m_cookie = 0; // PowerManagement's or gnome-session's
     QString m_expectedRequest; // the path our token gives
     QDBusObjectPath m_request; // the path the portal returned
     QString m_portalOwner; // the unique name that made it
-    bool m_requestOpen = false; // m_request stands, held or not yet answered
-    bool m_awaitingResponse = false;
     std::vector<QObject *> m_listeners; // for the request's Response
     std::vector<QDBusMessage> m_responses; // heard before the call's reply
     QTimer m_responseTimer;
-    QDBusServiceWatcher *m_watcher = nullptr;
-    Service m_lost = Service::None; // held until its owner left the bus
-    bool m_comingBack = false; // asking a newcomer, which may not be ready yet
-    QDeadlineTimer m_comebackDeadline;
-    int m_retryMs = firstRetryMs;
     QTimer m_retryTimer;
+    QDBusServiceWatcher *m_watcher = nullptr;
+    QSet<QString> m_goneOwners; // unique names that left a watched name since the last call
     bool m_logindAsking = false;
     QDBusUnixFileDescriptor m_idleLock;
-    bool m_releasing = false;
+    bool m_released = false;
     bool m_sessionDone = false;
     std::function<void()> m_then;
 };

@@ -34,8 +34,10 @@ struct SleepInhibitBuses
 //
 // Everything is asynchronous. A service that is missing or refuses is passed
 // over without a word; the portal holds only once its request answers 0. When
-// the holding service leaves the bus the hold is gone with it, and it is asked
-// again as soon as its name has an owner again.
+// the holding service leaves the bus the hold is gone with it, and so it is
+// with one that leaves before it answers. While nothing is held the services'
+// names are watched, and the chain is asked again as soon as one of them has
+// an owner: a power manager that comes after the countdown started is asked.
 class DesktopSleepInhibitor : public QObject, public IdleSleepBlocker
 {
     Q_OBJECT

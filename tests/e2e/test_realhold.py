@@ -8,10 +8,13 @@ What the mocks of tst_sleepinhibit could not show, and these rows pin down:
 the portal answers a request it passes on to a service that refuses (GNOME:
 gnome-session wants an application id the portal does not give; Xfce: the gtk
 backend knows only idle inhibits), so the program must ask the desktop's own
-service while it is on the bus; and a service that restarts forgets every
-inhibitor, so the program must ask again."""
+service while it is on the bus; a service that restarts forgets every
+inhibitor, so the program must ask again; and one that comes only after the
+countdown started (a login with the countdown in autostart), or again after
+one that died before it answered, must be asked when it comes."""
 
 import os
+import signal
 import sys
 import time
 
@@ -136,6 +139,57 @@ class RealSleepHold(nkharness.NkTestCase):
         self.wait_for(s, query, free, f"the restarted {service} to let go after the cancel")
         self.assertTrue(s.running())
 
+    def check_held_when_the_service_comes_later(self, desktop):
+        """A login with the countdown in autostart: the countdown starts before
+        the desktop's own service has its name on the bus, and the chain has
+        ended with nothing held by the time it comes; it is asked then."""
+        current, service, query, held, free = DESKTOPS[desktop]
+        absent = realdesktop.missing([service])
+        if absent:
+            self.skipTest(f"not installed: {', '.join(absent)} (scripts/deps.sh --test installs them)")
+        s = self.start(ini=INI, start_program=False)
+        s.start_program(env={"XDG_CURRENT_DESKTOP": current})
+        w = mainwindow.start_minutes(s, "5")
+        time.sleep(1)
+        began = time.monotonic()
+        realdesktop.start_service(s, service, current)
+        on_bus = time.monotonic() - began
+        self.wait_for(s, query, held, f"{service}, come after the countdown started, to hold the sleep off")
+        # The figures, for whoever reads the log.
+        print(f"\n{service}: on the bus {on_bus:.1f} s after its start, holding {time.monotonic() - began:.1f} s "
+              "after its start", file=sys.stderr)
+        mainwindow.cancel(s, w)
+        self.wait_for(s, query, free, f"{service} to let go after the cancel")
+        self.assertTrue(s.running())
+
+    def check_held_after_the_service_died_while_asked(self, desktop):
+        """The desktop's own service dies before it answers the countdown's
+        Inhibit (stopped, then killed while the call waits): its pending call
+        ends with NoReply, and the service started again is asked."""
+        current, service, query, held, free = DESKTOPS[desktop]
+        absent = realdesktop.missing([service])
+        if absent:
+            self.skipTest(f"not installed: {', '.join(absent)} (scripts/deps.sh --test installs them)")
+        s = self.start(ini=INI, start_program=False)
+        p = realdesktop.start_service(s, service, current)
+        s.start_program(env={"XDG_CURRENT_DESKTOP": current})
+        os.killpg(p.pid, signal.SIGSTOP)
+        try:
+            w = mainwindow.start_minutes(s, "5")
+            # Well within the 5 s the program gives an answer.
+            time.sleep(1)
+        finally:
+            os.killpg(p.pid, signal.SIGKILL)
+        p.wait(30)
+        s.wait_until(lambda: query(s) is None, timeout=30, interval=0.2, what=f"{service} to leave the bus")
+        began = time.monotonic()
+        realdesktop.start_service(s, service, current)
+        self.wait_for(s, query, held, f"{service}, started again after it died while asked, to hold the sleep off")
+        print(f"\n{service}: holding {time.monotonic() - began:.1f} s after its second start", file=sys.stderr)
+        mainwindow.cancel(s, w)
+        self.wait_for(s, query, free, f"{service} to let go after the cancel")
+        self.assertTrue(s.running())
+
 
 def _add_rows():
     # One test per row, so that each row reports on its own.
@@ -146,6 +200,10 @@ def _add_rows():
         service = DESKTOPS[desktop][1].replace("-", "_")
         setattr(RealSleepHold, f"test_held_again_when_the_service_restarts__{service}",
                 lambda self, d=desktop: self.check_held_again_after_a_restart(d))
+        setattr(RealSleepHold, f"test_held_when_the_service_comes_after_the_countdown_started__{service}",
+                lambda self, d=desktop: self.check_held_when_the_service_comes_later(d))
+        setattr(RealSleepHold, f"test_held_when_the_service_dies_while_asked_and_comes_again__{service}",
+                lambda self, d=desktop: self.check_held_after_the_service_died_while_asked(d))
 
 
 _add_rows()

@@ -14,3 +14,7 @@ nk_add_test(NAME tst_sleepinhibit_real SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sle
 target_compile_definitions(tst_sleepinhibit_real PRIVATE
     NK_REALDESKTOP="${PROJECT_SOURCE_DIR}/tests/support/realdesktop.py")
 set_tests_properties(tst_sleepinhibit_real PROPERTIES TIMEOUT 900)
+
+# The session side of the hold as a state and its transitions, without a bus.
+nk_add_test(NAME tst_sleepinhibit_session SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sleepinhibit_session.cpp
+    LIBS nk_platform LABELS platform)

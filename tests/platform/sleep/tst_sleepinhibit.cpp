@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,11 @@ Service serviceNamed(const QString &file)
             return s;
     }
     return {};
+}
+
+QString pmHold()
+{
+    return u"power_management: Inhibit Ноктавель "_s + reason;
 }
 
 QString render(const QVariant &value)
@@ -229,7 +235,12 @@ class TestSleepInhibit : public QObject
         mock->start(python, args);
         QVERIFY(mock->waitForStarted());
         m_mocks.push_back(std::move(mock));
-        QTRY_VERIFY_WITH_TIMEOUT(sessionObserver().interface()->isServiceRegistered(s.busName), 20000);
+        // One that ends by itself once asked may be gone before it is seen.
+        QProcess *started = m_mocks.back().get();
+        QTRY_VERIFY_WITH_TIMEOUT(sessionObserver().interface()->isServiceRegistered(s.busName)
+                || (started->state() == QProcess::NotRunning && started->exitStatus() == QProcess::NormalExit
+                    && started->exitCode() == 0),
+            20000);
     }
 
     // An inhibitor on this test's buses, each opened by its own name; an empty
@@ -562,6 +573,151 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
         QCOMPARE(inhibitedAtThen, QStringList());
         QCOMPARE(newcomerCalls(), held + released);
+    }
+
+    // A login with the countdown in autostart: the desktop's service takes
+    // its name only after the hold began, once the chain has ended with
+    // nothing held. It is asked when it comes, from the top of the chain, and
+    // one not ready at first is asked again until it is.
+    void aServiceThatComesLaterIsAsked_data()
+    {
+        QTest::addColumn<QStringList>("before"); // on the bus when the hold begins
+        QTest::addColumn<QStringList>("first"); // the calls of those that answer before `later` comes
+        QTest::addColumn<QString>("later"); // comes 1 s after the chain ended
+        QTest::addColumn<bool>("sandboxed");
+        QTest::addColumn<QStringList>("held"); // all the calls once it holds
+        QTest::addColumn<QString>("holder"); // "" for none
+        QTest::addColumn<QStringList>("released");
+        const QString pm = u"power_management"_s;
+        const QString gnome = u"gnome_session_inhibitor"_s;
+        const QString portal = u"inhibit_portal"_s;
+        const QString refused = u" {\"refuse\": \"org.freedesktop.DBus.Error.AccessDenied\"}"_s;
+        const QString pmHold = u"power_management: Inhibit Ноктавель "_s + reason;
+        const QString gnomeHold = u"gnome_session_inhibitor: Inhibit noktavel 0 "_s + reason + u" 4"_s;
+        const QString portalHold = u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s;
+        const QStringList pmRelease { u"power_management: UnInhibit 1001"_s };
+        QTest::newRow("PowerManagement") << QStringList {} << QStringList {} << pm << false << QStringList { pmHold }
+                                         << pm << pmRelease;
+        QTest::newRow("PowerManagement not ready at first, as Xfce's")
+            << QStringList {} << QStringList {} << pm + u" {\"unready_for\": 1}"_s << false << QStringList { pmHold }
+            << pm << pmRelease;
+        QTest::newRow("gnome-session") << QStringList {} << QStringList {} << gnome << false
+                                       << QStringList { gnomeHold } << gnome
+                                       << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
+        QTest::newRow("sandboxed: the portal") << QStringList {} << QStringList {} << portal << true
+                                               << QStringList { portalHold } << portal
+                                               << QStringList { u"request 1: Close"_s };
+        // gnome-session was there and refused: the newcomer still gets asked,
+        // from the top, and takes it.
+        QTest::newRow("PowerManagement after gnome-session refused")
+            << QStringList { gnome + refused } << QStringList { gnomeHold } << pm << false
+            << QStringList { pmHold, gnomeHold } << pm << pmRelease;
+        // A desktop service is on the bus: the portal is no stand-in for it.
+        QTest::newRow("the portal after PowerManagement refused: not asked")
+            << QStringList { pm + refused } << QStringList { pmHold } << portal << false << QStringList { pmHold }
+            << QString() << QStringList {};
+    }
+
+    void aServiceThatComesLaterIsAsked()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, first);
+        QFETCH(QString, later);
+        QFETCH(bool, sandboxed);
+        QFETCH(QStringList, held);
+        QFETCH(QString, holder);
+        QFETCH(QStringList, released);
+        for (const QString &mock : before)
+            startMock(mock);
+        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress, sandboxed);
+        inhibitor->hold(reason.toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(logindLocks().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionCalls(), first, 10000);
+        // Every answer of the chain is in, and nothing holds.
+        answersDelivered(m_connections);
+        QTest::qWait(1000);
+        QCOMPARE(inhibitedBy(), QStringList());
+
+        startMock(later);
+        QElapsedTimer came;
+        came.start();
+        const QStringList holders = holder.isEmpty() ? QStringList() : QStringList { holder };
+        if (!holder.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), holders, 10000);
+            qInfo("held %lld ms after %s was on the bus", came.elapsed(), qPrintable(later));
+        }
+        QTest::qWait(1000);
+        QStringList calls = sessionCalls();
+        if (later.contains(u"unready_for"_s)) {
+            QVERIFY(calls.count(pmHold()) >= 2);
+            calls.removeDuplicates();
+        }
+        QCOMPARE(calls, held);
+        QCOMPARE(inhibitedBy(), holders);
+
+        int thens = 0;
+        QStringList inhibitedAtThen { u"not yet asked"_s };
+        inhibitor->release([&] {
+            ++thens;
+            inhibitedAtThen = inhibitedBy();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
+        QCOMPARE(inhibitedAtThen, QStringList());
+        // Listed service by service, so the release sits beside its hold.
+        calls = sessionCalls();
+        calls.removeDuplicates();
+        QStringList expected = held + released;
+        calls.sort();
+        expected.sort();
+        QCOMPARE(calls, expected);
+    }
+
+    // An owner of PowerManagement's name that goes before it answers the
+    // countdown's Inhibit (its call ends with NoReply) held nothing; its
+    // next owner is asked when it comes, or at once if it came first. Each
+    // owner in `owners` comes once the one before is off the bus: one that
+    // dies on the call does so by itself, one that holds is stopped.
+    void anOwnerThatLeavesWhileAskedIsLost_data()
+    {
+        QTest::addColumn<QStringList>("owners");
+        const QString pm = u"power_management"_s;
+        QTest::newRow("dies before it answers the first Inhibit")
+            << QStringList { pm + u" {\"die_on_inhibit\": 0}"_s, pm };
+        QTest::newRow("leaves its name and dies 3 s later: the next owner came before the NoReply")
+            << QStringList { pm + u" {\"die_on_inhibit\": 3}"_s, pm };
+        QTest::newRow("dies while it is asked after a restart")
+            << QStringList { pm, pm + u" {\"die_on_inhibit\": 0}"_s, pm };
+    }
+
+    void anOwnerThatLeavesWhileAskedIsLost()
+    {
+        QFETCH(QStringList, owners);
+        const QString name = serviceNamed(u"power_management"_s).busName;
+        startMock(owners.first());
+        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress);
+        inhibitor->hold(reason.toStdString());
+        for (qsizetype i = 0; i + 1 < owners.size(); ++i) {
+            if (!owners[i].contains(u"die_on_inhibit"_s)) {
+                QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { u"power_management"_s }, 10000);
+                answersDelivered(m_connections);
+                stopProcess(*m_mocks.back());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!sessionObserver().interface()->isServiceRegistered(name), 10000);
+            startMock(owners[i + 1]);
+        }
+        QElapsedTimer came;
+        came.start();
+        QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { u"power_management"_s }, 10000);
+        qInfo("held %lld ms after the last owner was on the bus", came.elapsed());
+        // Asked once: the last owner's are the only calls of a live mock.
+        QTest::qWait(500);
+        QCOMPARE(sessionCalls(), QStringList { pmHold() });
+
+        int thens = 0;
+        inhibitor->release([&] { ++thens; });
+        QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
+        QCOMPARE(inhibitedBy(), QStringList());
+        QCOMPARE(sessionCalls(), (QStringList { pmHold(), u"power_management: UnInhibit 1001"_s }));
     }
 
     // Without buses, nothing is held and nothing fails; a release's `then`

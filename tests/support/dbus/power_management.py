@@ -7,11 +7,16 @@ Parameters:
   unready_for  seconds from the start during which Inhibit() answers
            UnknownMethod, as xfce4-power-manager does for a moment after it
            owns its name; default 0
+  die_on_inhibit  seconds: Inhibit() is never answered; the mock gives up
+           its name at once and ends that many seconds later (0: it ends at
+           once, its name going with it), as a service that dies while it is
+           asked; default: it answers
 
 Cookies start at 1001, so a cookie of 0 or 1 sent back is a fault.
 IsInhibited() says whether any cookie is still held.
 '''
 
+import os
 import time
 
 import dbus
@@ -28,6 +33,7 @@ def load(mock, parameters):
     mock.refuse = parameters.get('refuse', '')
     mock.release = parameters.get('release', '')
     mock.ready_at = time.monotonic() + float(parameters.get('unready_for', 0))
+    mock.die_on_inhibit = parameters.get('die_on_inhibit')
     mock.next_cookie = 1001
     mock.held = set()
     mock.AddMethods(MAIN_IFACE, [
@@ -38,6 +44,13 @@ def load(mock, parameters):
 
 
 def _inhibit(self, application, reason):
+    if self.die_on_inhibit is not None:
+        if self.die_on_inhibit > 0:
+            # The caller's call stays unanswered while the name already has
+            # a new owner, if one comes.
+            self.connection.release_name(BUS_NAME)
+            time.sleep(self.die_on_inhibit)
+        os._exit(0)
     if time.monotonic() < self.ready_at:
         raise dbus.exceptions.DBusException('No such interface yet', name='org.freedesktop.DBus.Error.UnknownMethod')
     if self.refuse:
