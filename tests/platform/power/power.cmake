@@ -6,8 +6,9 @@ if(WIN32 OR NOT NOKTAVEL_BUILD_APP)
     return()
 endif()
 
-# The route a shut-down takes, as pure decisions.
-nk_add_test(NAME tst_power_route SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_power_route.cpp LIBS nk_platform LABELS platform)
+# The route a shut-down takes, as pure decisions, and how answers are read.
+nk_add_test(NAME tst_power_route SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_power_route.cpp
+    LIBS nk_platform Qt6::DBus LABELS platform)
 
 # Power requests through each desktop's session manager, against python3-dbusmock
 # (logind, and the local templates in tests/support/dbus) on a private session
