@@ -383,7 +383,8 @@ private:
             route.service, route.path, route.interface, method(route), route.args(m_action == PowerAction::PowerOff));
         call.setAutoStartService(route.autoStart);
         if (!route.expectsReply)
-            sent(m_session.send(call));
+            // send() takes the call even where the bus has gone, and drops it.
+            sent(m_session.isConnected() && m_session.send(call));
         else
             dbusCallAsync(
                 this, m_session, call, nullptr, [this](const QDBusMessage &reply) { answered(reply); },
@@ -399,7 +400,8 @@ private:
         callLogind(this, system(), method(route), [this](const QDBusMessage &reply) { answered(reply); });
     }
 
-    // Only the session managers take a call they do not answer.
+    // Only a session manager takes a call it does not answer, so only the
+    // session bus can have failed here.
     void sent(bool queued)
     {
         if (queued)

@@ -720,6 +720,35 @@ private Q_SLOTS:
         QCOMPARE(m_balloons, balloons);
     }
 
+    // LXQt's call is sent without waiting for a reply, so the only failure it
+    // can meet is the session bus gone after the checks on the system bus:
+    // the user hears about the session bus, not the system bus.
+    void sessionBusGoneBeforeTheHandOver()
+    {
+        setUpLogind({});
+        startSessionBus({});
+        startMock(u"lxqt_session"_s);
+        // logind keeps the request waiting in its last check, after marking
+        // that it was asked, while the session bus goes.
+        const QString asked = m_dir.filePath(u"locks-asked"_s);
+        addLogindMethod(u"ListInhibitors"_s, QString(), u"a(ssssuu)"_s,
+            u"open('%1', 'w').close()\nimport time\ntime.sleep(2)\nret = dbus.Array([], signature='(ssssuu)')"_s.arg(
+                asked));
+        qputenv("XDG_CURRENT_DESKTOP", "LXQt");
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+        QVERIFY(out);
+        auto power = makePower(out.get(), m_buses.sessionAddress(), m_buses.systemAddress());
+        power->powerOff();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(asked), 10000);
+        m_buses.stopSessionBus();
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_balloons,
+            QStringList { u"Ноктавель | Не удалось выключить компьютер: нет связи с сеансовой шиной D-Bus."_s }, 10000);
+        QCOMPARE(contents(out.get()), u"Ошибка\n"_s);
+        // The refusal came from the hand-over, not from a check or another route.
+        QCOMPARE(m_buses.logindCalls(), (QStringList { u"CanPowerOff"_s, u"ListInhibitors"_s }));
+    }
+
     // The test's session buses can start their own services and nothing of
     // the machine's, whatever desktops are installed on it.
     void sessionBusesStartOnlyTheirOwnServices()
