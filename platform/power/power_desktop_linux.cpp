@@ -310,7 +310,8 @@ private:
     void listGnomeInhibitors()
     {
         dbusCallAsync(this, m_session,
-            dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionInterface, QStringLiteral("GetInhibitors")),
+            dbusMethodCall(
+                gnomeSessionService, gnomeSessionPath, gnomeSessionInterface, QStringLiteral("GetInhibitors")),
             "ao", [this](const QDBusMessage &reply) { gnomeInhibitorsListed(readObjectPaths(reply)); });
     }
 
@@ -333,8 +334,8 @@ private:
         for (const Question &q : inhibitorQuestions) {
             dbusCallAsync(
                 this, m_session,
-                dbusMethodCall(gnomeSessionService, m_holders.at(i).path.path(), gnomeInhibitorInterface,
-                    QLatin1String(q.method)),
+                dbusMethodCall(
+                    gnomeSessionService, m_holders.at(i).path.path(), gnomeInhibitorInterface, QLatin1String(q.method)),
                 q.signature, [this, i, &q](const QDBusMessage &reply) { inhibitorAnswered(i, q, reply); },
                 inhibitorAnswerTimeout);
         }
@@ -382,13 +383,12 @@ private:
         QDBusMessage call = dbusMethodCall(
             route.service, route.path, route.interface, method(route), route.args(m_action == PowerAction::PowerOff));
         call.setAutoStartService(route.autoStart);
-        if (!route.expectsReply)
-            // send() takes the call even where the bus has gone, and drops it.
-            sent(m_session.isConnected() && m_session.send(call));
-        else
+        if (route.expectsReply)
             dbusCallAsync(
                 this, m_session, call, nullptr, [this](const QDBusMessage &reply) { answered(reply); },
                 route.timeoutMs);
+        else
+            sendUnanswered(call);
     }
 
     void handOverToLogind(const RouteCall &route)
@@ -401,10 +401,11 @@ private:
     }
 
     // Only a session manager takes a call it does not answer, so only the
-    // session bus can have failed here.
-    void sent(bool queued)
+    // session bus can fail here. send() takes a call even where the bus has
+    // gone, and drops it: the connection is asked first.
+    void sendUnanswered(const QDBusMessage &call)
     {
-        if (queued)
+        if (m_session.isConnected() && m_session.send(call))
             finish();
         else
             refuse(RefusalTexts::noSessionBus());

@@ -57,6 +57,20 @@ QVariantList noArgs(bool)
     return {};
 }
 
+// confirm = 0 (no dialog), type 2 halt / 1 reboot, mode 2: as soon as the
+// programs have closed.
+QVariantList kdeLogoutArgs(bool off)
+{
+    return { 0, off ? 2 : 1, 2 };
+}
+
+// true allows saving the session (which programs to start at the next login),
+// as the desktop's own "Shut Down" does.
+QVariantList xfceArgs(bool)
+{
+    return { true };
+}
+
 // Of the session managers running, the one XDG_CURRENT_DESKTOP names, else the
 // first in the table; "" (logind's) when none runs.
 QString chosenManager(const SessionFacts &facts)
@@ -187,22 +201,19 @@ const QList<RouteCall> &powerRoutes()
     static const QStringList gnomeFamily { QStringLiteral("GNOME"), QStringLiteral("GNOME-Classic"),
         QStringLiteral("GNOME-Flashback"), QStringLiteral("MATE"), QStringLiteral("X-Cinnamon"),
         QStringLiteral("Cinnamon"), QStringLiteral("Budgie"), QStringLiteral("Unity"), QStringLiteral("Pantheon") };
+    // route, manager, desktops, fits, service, path, interface, off and reboot
+    // methods, args, timeout, auto-start, reply expected
     static const QList<RouteCall> routes {
         // Plasma starts this helper on demand.
         { PowerRoute::KdeShutdown, ksmserver, kde, kdeShutdownThere, kdeShutdownService, QStringLiteral("/Shutdown"),
             kdeShutdownService, QStringLiteral("logoutAndShutdown"), QStringLiteral("logoutAndReboot"), noArgs, -1,
             true, true },
-        // confirm = 0 (no dialog), type 2 halt / 1 reboot, mode 2: as soon as
-        // the programs have closed.
         { PowerRoute::KdeLegacy, ksmserver, kde, always, ksmserver, QStringLiteral("/KSMServer"),
             QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("logout"), QStringLiteral("logout"),
-            [](bool off) { return QVariantList { 0, off ? 2 : 1, 2 }; }, -1, false, true },
-        // true allows saving the session (which programs to start at the next
-        // login), as the desktop's own "Shut Down" does.
+            kdeLogoutArgs, -1, false, true },
         { PowerRoute::Xfce, xfceSession, { QStringLiteral("XFCE") }, always, xfceSession,
             QStringLiteral("/org/xfce/SessionManager"), QStringLiteral("org.xfce.Session.Manager"),
-            QStringLiteral("Shutdown"), QStringLiteral("Restart"), [](bool) { return QVariantList { true }; }, -1, false,
-            true },
+            QStringLiteral("Shutdown"), QStringLiteral("Restart"), xfceArgs, -1, false, true },
         // GNOME, MATE and Cinnamon all own gnome-session's name; their
         // interfaces tell them apart. Cinnamon and MATE: the methods without a
         // dialog, as nobody is there to answer one.

@@ -90,11 +90,12 @@ MockBuses::~MockBuses()
 
 QString MockBuses::start(const QString &folder)
 {
-    for (const char *name : { "DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS",
-             "DBUS_STARTER_BUS_TYPE" })
+    for (const char *name :
+        { "DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE" })
         qunsetenv(name);
     const QString noServices = folder + QStringLiteral("/default-services");
-    const QString systemConfig = writePrivateBusConfig(folder + QStringLiteral("/system-bus.conf"), QStringLiteral("system"));
+    const QString systemConfig
+        = writePrivateBusConfig(folder + QStringLiteral("/system-bus.conf"), QStringLiteral("system"));
     const QString sessionConfig = writePrivateBusConfig(
         folder + QStringLiteral("/default-session-bus.conf"), QStringLiteral("session"), noServices);
     if (!QDir().mkpath(noServices) || systemConfig.isEmpty() || sessionConfig.isEmpty())
@@ -118,8 +119,8 @@ QString MockBuses::start(const QString &folder)
         { QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"), QStringLiteral("--template"),
             QStringLiteral("logind") });
     if (!m_logind.waitForStarted()
-        || !QTest::qWaitFor([this] { return systemObserver().interface()->isServiceRegistered(logindName); },
-            mockStartMs))
+        || !QTest::qWaitFor(
+            [this] { return systemObserver().interface()->isServiceRegistered(logindName); }, mockStartMs))
         return QStringLiteral("the mock logind did not come up");
     return {};
 }
@@ -261,11 +262,13 @@ QDBusMessage MockBuses::logindMock(const QString &method, const QVariantList &ar
     return call(systemObserver(), logindName, logindPath, dbusMockInterface, method, args);
 }
 
-QString MockBuses::addLogindMethod(const QString &method, const QString &in, const QString &out, const QString &code) const
+QString MockBuses::addLogindMethod(
+    const QString &method, const QString &in, const QString &out, const QString &code) const
 {
     const QDBusMessage reply = logindMock(
         QStringLiteral("AddMethod"), { QStringLiteral("org.freedesktop.login1.Manager"), method, in, out, code });
-    return reply.type() == QDBusMessage::ReplyMessage ? QString() : method + QStringLiteral(": ") + reply.errorMessage();
+    return reply.type() == QDBusMessage::ReplyMessage ? QString()
+                                                      : method + QStringLiteral(": ") + reply.errorMessage();
 }
 
 QList<MockCall> MockBuses::mockCalls(const QDBusConnection &bus, const QString &name, const QString &path) const

@@ -99,21 +99,7 @@ public:
     {
         QObject::connect(&m_beat, &QTimer::timeout, [this] { ++m_beats; });
         m_beat.start(100);
-        m_thread = std::thread([this, children] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            int seen = -1;
-            while (!m_done) {
-                const int beats = m_beats;
-                if (beats == seen) {
-                    std::fputs("FAIL!  : the main thread hangs (no event loop for 10 s)\n", stderr);
-                    for (const qint64 pid : children)
-                        ::kill(pid_t(pid), SIGTERM);
-                    std::_Exit(EXIT_FAILURE);
-                }
-                seen = beats;
-                m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; });
-            }
-        });
+        m_thread = std::thread([this, children] { watch(children); });
     }
     ~HangGuard()
     {
@@ -128,6 +114,27 @@ public:
     HangGuard &operator=(const HangGuard &) = delete;
 
 private:
+    void watch(const QList<qint64> &children)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        int seen = -1;
+        while (!m_done) {
+            const int beats = m_beats;
+            if (beats == seen)
+                giveUp(children);
+            seen = beats;
+            m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; });
+        }
+    }
+
+    [[noreturn]] static void giveUp(const QList<qint64> &children)
+    {
+        std::fputs("FAIL!  : the main thread hangs (no event loop for 10 s)\n", stderr);
+        for (const qint64 pid : children)
+            ::kill(pid_t(pid), SIGTERM);
+        std::_Exit(EXIT_FAILURE);
+    }
+
     QTimer m_beat;
     std::atomic<int> m_beats { 0 };
     std::mutex m_mutex;
@@ -148,10 +155,7 @@ class TestPowerDesktop : public QObject
     QString m_serviceFolder; // the row's activatable .service files, and their markers
     QStringList m_balloons;
 
-    bool owned(const QString &name) const
-    {
-        return m_buses.sessionObserver().interface()->isServiceRegistered(name);
-    }
+    bool owned(const QString &name) const { return m_buses.sessionObserver().interface()->isServiceRegistered(name); }
 
     // Every call on logind and on the session managers, "service: Method args",
     // logind first, then the session managers in the order given.
@@ -325,8 +329,8 @@ private Q_SLOTS:
     void opensNoBusBeforeTheFirstRequest()
     {
         setUpLogind({});
-        const QDBusConnection sessionWatch
-            = QDBusConnection::connectToBus(m_buses.defaultSessionAddress(), QStringLiteral("nk-default-session-observer"));
+        const QDBusConnection sessionWatch = QDBusConnection::connectToBus(
+            m_buses.defaultSessionAddress(), QStringLiteral("nk-default-session-observer"));
         QVERIFY(sessionWatch.isConnected());
         const auto peers
             = [](const QDBusConnection &bus) { return bus.interface()->registeredServiceNames().value().size(); };
@@ -758,8 +762,8 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names, (QStringList { u"org.freedesktop.DBus"_s, u"org.gnome.SessionManager"_s }));
 
-        const QDBusConnection defaultBus
-            = QDBusConnection::connectToBus(m_buses.defaultSessionAddress(), QStringLiteral("nk-default-session-sealed"));
+        const QDBusConnection defaultBus = QDBusConnection::connectToBus(
+            m_buses.defaultSessionAddress(), QStringLiteral("nk-default-session-sealed"));
         QVERIFY(defaultBus.isConnected());
         const QStringList defaultNames = defaultBus.interface()->activatableServiceNames().value();
         QDBusConnection::disconnectFromBus(QStringLiteral("nk-default-session-sealed"));
@@ -911,8 +915,9 @@ private Q_SLOTS:
 
         int asked = 0;
         for (int k = 1; k <= count; ++k) {
-            if (!m_buses.callsOf(
-                    m_buses.sessionObserver(), u"org.gnome.SessionManager"_s, u"/org/gnome/SessionManager/Inhibitor%1"_s.arg(k))
+            if (!m_buses
+                     .callsOf(m_buses.sessionObserver(), u"org.gnome.SessionManager"_s,
+                         u"/org/gnome/SessionManager/Inhibitor%1"_s.arg(k))
                      .isEmpty())
                 ++asked;
         }

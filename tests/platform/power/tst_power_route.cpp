@@ -2,7 +2,6 @@
 #include "platform/power/power_route_linux.h"
 
 #include <QDBusMessage>
-
 #include <QTest>
 
 Q_DECLARE_METATYPE(PowerRoute)
@@ -267,8 +266,8 @@ private Q_SLOTS:
         QTest::newRow("Disconnected") << "org.freedesktop.DBus.Error.Disconnected"
                                       << QStringLiteral("Not connected to D-Bus server")
                                       << QStringLiteral("связь с шиной D-Bus прервалась");
-        QTest::newRow("a reply of the wrong shape") << dbusUnexpectedReplyError() << QString()
-                                                    << QStringLiteral("служба ответила не так, как положено");
+        QTest::newRow("a reply of the wrong shape")
+            << dbusUnexpectedReplyError() << QString() << QStringLiteral("служба ответила не так, как положено");
         QTest::newRow("an unknown error's message, bounded")
             << "org.example.Error" << QStringLiteral("<i>no</i>\n") + QString(500, u'x')
             << QStringLiteral("&lt;i&gt;no&lt;/i&gt; ") + QString(69, u'x') + QChar(u'\u2026');
@@ -296,11 +295,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("noReply");
         QTest::addColumn<bool>("serviceMissing");
 
-        const auto error = [](const char *name) {
-            return QDBusMessage::createError(QLatin1String(name), QStringLiteral("words"));
-        };
-        const QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.example.Service"), QStringLiteral("/"), QStringLiteral("org.example.I"), QStringLiteral("M"));
+        const auto error
+            = [](const char *name) { return QDBusMessage::createError(QLatin1String(name), QStringLiteral("words")); };
+        const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.example.Service"),
+            QStringLiteral("/"), QStringLiteral("org.example.I"), QStringLiteral("M"));
         QTest::newRow("a reply") << call.createReply(QVariantList { true }) << false << false << false;
         QTest::newRow("an empty reply") << call.createReply() << false << false << false;
         QTest::newRow("no message at all") << QDBusMessage() << true << true << false;
