@@ -31,6 +31,30 @@ QString dbusUnexpectedReplyError()
     return QStringLiteral("org.freedesktop.DBus.Error.InvalidSignature");
 }
 
+bool dbusIsError(const QDBusMessage &reply)
+{
+    return reply.type() != QDBusMessage::ReplyMessage;
+}
+
+bool dbusIsServiceMissing(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
+}
+
+bool dbusIsNoReply(const QDBusMessage &reply)
+{
+    if (reply.type() == QDBusMessage::InvalidMessage)
+        return true;
+    const QString name = reply.errorName();
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+            || name == QLatin1String("org.freedesktop.DBus.Error.Timeout")
+            || name == QLatin1String("org.freedesktop.DBus.Error.TimedOut")
+            || name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"));
+}
+
 QDBusMessage dbusMethodCall(const QString &service, const QString &path, const QString &interface,
     const QString &method, const QVariantList &args)
 {

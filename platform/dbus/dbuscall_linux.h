@@ -9,8 +9,32 @@
 
 class QObject;
 
+// The names of the services more than one adapter asks.
+namespace DBusNames {
+inline const QString logindService = QStringLiteral("org.freedesktop.login1");
+inline const QString logindPath = QStringLiteral("/org/freedesktop/login1");
+inline const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
+// gnome-session's, which MATE's and Cinnamon's session managers also own.
+inline const QString gnomeSessionService = QStringLiteral("org.gnome.SessionManager");
+inline const QString gnomeSessionPath = QStringLiteral("/org/gnome/SessionManager");
+inline const QString gnomeSessionInterface = QStringLiteral("org.gnome.SessionManager");
+} // namespace DBusNames
+
 // The error a reply of an unexpected shape is turned into.
 QString dbusUnexpectedReplyError();
+
+// What an answer handed to a dbusCallAsync callback is. Anything but a reply
+// message is a failure: an error, and also an invalid message, which carries
+// no answer to read.
+bool dbusIsError(const QDBusMessage &reply);
+// The name nobody owns: calls go out without auto-start, so a service that is
+// not running answers one of these; any other error comes from a service that
+// is there.
+bool dbusIsServiceMissing(const QDBusMessage &reply);
+// Only that no answer came (none in time, the connection dropped, or no
+// message at all): the call may still have been carried out, so this is never
+// read as a refusal.
+bool dbusIsNoReply(const QDBusMessage &reply);
 
 // A method call that starts no service to answer it; a caller that wants the
 // bus to start one turns auto-start back on.

@@ -8,24 +8,18 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 
-#include <climits>
 #include <iterator>
-#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
+using namespace DBusNames;
+
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 const QString busPath = QStringLiteral("/org/freedesktop/DBus");
-
-const QString logindService = QStringLiteral("org.freedesktop.login1");
-const QString logindPath = QStringLiteral("/org/freedesktop/login1");
-const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
-
-const QString gnomeSessionService = QStringLiteral("org.gnome.SessionManager");
-const QString gnomeSessionPath = QStringLiteral("/org/gnome/SessionManager");
+const QString gnomeInhibitorInterface = QStringLiteral("org.gnome.SessionManager.Inhibitor");
 
 // GIO's "cancelled", as gnome-session sends it when the user cancels its dialog
 // or logind refuses it: the session goes on, which is the user's choice.
@@ -44,25 +38,6 @@ constexpr int inhibitorsAtOnce = 4;
 // call would.
 constexpr int inhibitorAnswerTimeout = 5000;
 
-// gnome-session answers Shutdown() and Reboot() only when the session really
-// starts to end, after its dialog: wait as long as it takes.
-constexpr int waitForever = INT_MAX;
-
-bool isError(const QDBusMessage &reply)
-{
-    return reply.type() == QDBusMessage::ErrorMessage;
-}
-
-// Errors that only say no answer came: the request may still be under way (a
-// session that ends drops the connection), so they are never a refusal.
-bool isMissingReply(const QString &name)
-{
-    return name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout")
-        || name == QLatin1String("org.freedesktop.DBus.Error.TimedOut")
-        || name == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
-}
-
 bool isUnknownMethod(const QString &name)
 {
     return name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
@@ -70,13 +45,15 @@ bool isUnknownMethod(const QString &name)
 
 QStringList readStrings(const QDBusMessage &reply)
 {
-    if (isError(reply))
+    if (dbusIsError(reply))
         return {};
     return reply.arguments().value(0).toStringList();
 }
 
 QList<QDBusObjectPath> readObjectPaths(const QDBusMessage &reply)
 {
+    if (dbusIsError(reply))
+        return {};
     const QVariant value = reply.arguments().value(0);
     if (value.canConvert<QDBusArgument>())
         return qdbus_cast<QList<QDBusObjectPath>>(value.value<QDBusArgument>());
@@ -112,7 +89,7 @@ void callLogind(QObject *context, const QDBusConnection &system, const QString &
     const QDBusMessage withFlags = dbusMethodCall(logindService, logindPath, logindManager,
         method + QStringLiteral("WithFlags"), { QVariant::fromValue(quint64(0)) });
     dbusCallAsync(context, system, withFlags, nullptr, [context, system, method, done](const QDBusMessage &reply) {
-        if (isError(reply) && isUnknownMethod(reply.errorName()))
+        if (dbusIsError(reply) && isUnknownMethod(reply.errorName()))
             dbusCallAsync(context, system, dbusMethodCall(logindService, logindPath, logindManager, method, { false }),
                 nullptr, done);
         else
@@ -120,8 +97,37 @@ void callLogind(QObject *context, const QDBusConnection &system, const QString &
     });
 }
 
+// One of gnome-session's inhibitors, as far as it answered.
+struct Holder
+{
+    QDBusObjectPath path;
+    SessionInhibitor who;
+    // Without an answer an inhibitor counts as one of logout's.
+    uint flags = logoutFlag;
+    int answersLeft = 0;
+};
+
+// What each inhibitor is asked, and where its answer goes.
+struct Question
+{
+    const char *method;
+    const char *signature;
+    void (*take)(Holder &holder, const QVariant &answer);
+};
+
+constexpr Question inhibitorQuestions[] {
+    { "GetAppId", "s", [](Holder &h, const QVariant &answer) { h.who.appId = answer.toString(); } },
+    { "GetReason", "s", [](Holder &h, const QVariant &answer) { h.who.reason = answer.toString(); } },
+    { "GetFlags", "u", [](Holder &h, const QVariant &answer) { h.flags = answer.toUInt(); } },
+};
+
 // One shut-down or restart, from detection to the hand-over; deletes itself
-// when nothing more can come of it.
+// when nothing more can come of it. Each step names the next:
+//   start → listNames → listActivatableNames → [introspectGnomeSession] → routeChosen
+//   routeChosen → checkLogind → listLogindInhibitors → [checkManagerLocks] → handOver
+//   routeChosen → checkGnomeInhibitors → [listGnomeInhibitors → askInhibitor … → namedHolders]
+//                                       → handOver
+//   routeChosen → handOver → answered
 class PowerRequest : public QObject
 {
 public:
@@ -142,20 +148,7 @@ public:
             return;
         }
         m_facts.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
-        // Both lists come from the bus itself, which starts nothing to answer them.
-        dbusCallAsync(this, m_session, dbusMethodCall(busService, busPath, busService, QStringLiteral("ListNames")),
-            "as", [this](const QDBusMessage &reply) {
-                m_facts.ownedNames = readStrings(reply);
-                dbusCallAsync(this, m_session,
-                    dbusMethodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames")), "as",
-                    [this](const QDBusMessage &reply) {
-                        m_facts.activatableNames = readStrings(reply);
-                        if (m_facts.ownedNames.contains(gnomeSessionService))
-                            introspectGnomeSession();
-                        else
-                            routeChosen();
-                    });
-            });
+        listNames();
     }
 
 private:
@@ -164,6 +157,31 @@ private:
         if (!m_system)
             m_system = m_buses.system();
         return *m_system;
+    }
+
+    uint ourPid() const { return uint(QCoreApplication::applicationPid()); }
+
+    // Both lists come from the bus itself, which starts nothing to answer them.
+    void listNames()
+    {
+        dbusCallAsync(this, m_session, dbusMethodCall(busService, busPath, busService, QStringLiteral("ListNames")),
+            "as", [this](const QDBusMessage &reply) {
+                m_facts.ownedNames = readStrings(reply);
+                listActivatableNames();
+            });
+    }
+
+    void listActivatableNames()
+    {
+        dbusCallAsync(this, m_session,
+            dbusMethodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames")), "as",
+            [this](const QDBusMessage &reply) {
+                m_facts.activatableNames = readStrings(reply);
+                if (m_facts.ownedNames.contains(gnomeSessionService))
+                    introspectGnomeSession();
+                else
+                    routeChosen();
+            });
     }
 
     // GNOME, MATE and Cinnamon all own org.gnome.SessionManager; their
@@ -176,7 +194,7 @@ private:
             "s", [this](const QDBusMessage &reply) {
                 // Without an answer, GNOME's route is the one that checks for
                 // itself before anything is closed.
-                if (!isError(reply))
+                if (!dbusIsError(reply))
                     readGnomeSessionIntrospection(reply.arguments().value(0).toString(), m_facts);
                 routeChosen();
             });
@@ -199,36 +217,46 @@ private:
     void checkLogind()
     {
         if (!system().isConnected()) {
-            refuse(RefusalTexts::noBus());
+            refuse(RefusalTexts::noSystemBus());
             return;
         }
         const QString can
             = m_action == PowerAction::PowerOff ? QStringLiteral("CanPowerOff") : QStringLiteral("CanReboot");
         dbusCallAsync(this, system(), dbusMethodCall(logindService, logindPath, logindManager, can), "s",
-            [this](const QDBusMessage &reply) {
-                if (isError(reply)) {
-                    refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
-                    return;
-                }
-                const QString answer = reply.arguments().value(0).toString();
-                if (answer != QLatin1String("yes")) {
-                    refuse(RefusalTexts::notAllowed(answer));
-                    return;
-                }
-                dbusCallAsync(this, system(),
-                    dbusMethodCall(logindService, logindPath, logindManager, QStringLiteral("ListInhibitors")),
-                    "a(ssssuu)", [this](const QDBusMessage &reply) {
-                        if (isError(reply)) {
-                            refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
-                            return;
-                        }
-                        const QList<LogindInhibitor> locks = readInhibitors(reply);
-                        if (shutdownBlockers(locks, uint(QCoreApplication::applicationPid())).isEmpty())
-                            handOver();
-                        else
-                            checkManagerLocks(locks);
-                    });
-            });
+            [this](const QDBusMessage &reply) { logindAnswered(reply); });
+    }
+
+    void logindAnswered(const QDBusMessage &reply)
+    {
+        if (dbusIsError(reply)) {
+            refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
+            return;
+        }
+        const QString answer = reply.arguments().value(0).toString();
+        if (answer == QLatin1String("yes"))
+            listLogindInhibitors();
+        else
+            refuse(RefusalTexts::notAllowed(answer));
+    }
+
+    void listLogindInhibitors()
+    {
+        dbusCallAsync(this, system(),
+            dbusMethodCall(logindService, logindPath, logindManager, QStringLiteral("ListInhibitors")), "a(ssssuu)",
+            [this](const QDBusMessage &reply) { logindLocksListed(reply); });
+    }
+
+    void logindLocksListed(const QDBusMessage &reply)
+    {
+        if (dbusIsError(reply)) {
+            refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
+            return;
+        }
+        const QList<LogindInhibitor> locks = readInhibitors(reply);
+        if (shutdownBlockers(locks, ourPid()).isEmpty())
+            handOver();
+        else
+            checkManagerLocks(locks);
     }
 
     // Cinnamon's session manager takes a block lock of its own for programs
@@ -238,12 +266,11 @@ private:
     {
         dbusCallAsync(this, m_session,
             dbusMethodCall(busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"),
-                { powerRouteSessionManager(m_route) }),
+                { powerRouteCall(m_route).manager }),
             "u", [this, locks](const QDBusMessage &reply) {
                 // Without an answer every lock counts.
-                const uint managerPid = isError(reply) ? 0 : reply.arguments().value(0).toUInt();
-                const QList<LogindInhibitor> blockers
-                    = shutdownBlockers(locks, uint(QCoreApplication::applicationPid()), managerPid);
+                const uint managerPid = dbusIsError(reply) ? 0 : reply.arguments().value(0).toUInt();
+                const QList<LogindInhibitor> blockers = shutdownBlockers(locks, ourPid(), managerPid);
                 if (!blockers.isEmpty())
                     refuse(RefusalTexts::blockedBy(blockers));
                 else
@@ -257,22 +284,23 @@ private:
     void checkGnomeInhibitors()
     {
         dbusCallAsync(this, m_session,
-            dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("IsInhibited"),
+            dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionInterface, QStringLiteral("IsInhibited"),
                 { logoutFlag }),
-            "b", [this](const QDBusMessage &reply) {
-                // Without an answer nothing was handed over, so the user must
-                // hear that the machine stays on.
-                if (isError(reply)) {
-                    if (isMissingReply(reply.errorName()) || reply.errorName() == RefusalTexts::unexpectedReplyError())
-                        refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
-                    else
-                        refuse(RefusalTexts::routeError(m_route, reply.errorName(), reply.errorMessage()));
-                } else if (reply.arguments().value(0).toBool()) {
-                    listGnomeInhibitors();
-                } else {
-                    handOver();
-                }
-            });
+            "b", [this](const QDBusMessage &reply) { gnomeInhibitedAnswered(reply); });
+    }
+
+    void gnomeInhibitedAnswered(const QDBusMessage &reply)
+    {
+        // Without an answer nothing was handed over, so the user must hear
+        // that the machine stays on.
+        if (dbusIsNoReply(reply) || reply.errorName() == dbusUnexpectedReplyError())
+            refuse(RefusalTexts::checkFailed(reply.errorName(), reply.errorMessage()));
+        else if (dbusIsError(reply))
+            refuse(RefusalTexts::routeError(m_route, reply.errorName(), reply.errorMessage()));
+        else if (reply.arguments().value(0).toBool())
+            listGnomeInhibitors();
+        else
+            handOver();
     }
 
     // Names the programs that hold the logout up. GetInhibitors lists every
@@ -282,139 +310,110 @@ private:
     void listGnomeInhibitors()
     {
         dbusCallAsync(this, m_session,
-            dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("GetInhibitors")),
-            "ao", [this](const QDBusMessage &reply) {
-                const QList<QDBusObjectPath> paths = isError(reply) ? QList<QDBusObjectPath>() : readObjectPaths(reply);
-                if (paths.isEmpty()) {
-                    refuse(RefusalTexts::heldUpBy({}));
-                    return;
-                }
-                m_inhibitorPaths = paths.mid(0, askedInhibitors);
-                m_unasked = paths.size() - m_inhibitorPaths.size();
-                m_holders.resize(m_inhibitorPaths.size());
-                // Without an answer an inhibitor counts as one of logout's.
-                m_holderFlags.fill(logoutFlag, m_inhibitorPaths.size());
-                for (int k = 0; k < inhibitorsAtOnce && m_nextInhibitor < m_inhibitorPaths.size(); ++k)
-                    askInhibitor(m_nextInhibitor++);
-            });
+            dbusMethodCall(
+                gnomeSessionService, gnomeSessionPath, gnomeSessionInterface, QStringLiteral("GetInhibitors")),
+            "ao", [this](const QDBusMessage &reply) { gnomeInhibitorsListed(readObjectPaths(reply)); });
+    }
+
+    void gnomeInhibitorsListed(const QList<QDBusObjectPath> &paths)
+    {
+        if (paths.isEmpty()) {
+            refuse(RefusalTexts::heldUpBy({}));
+            return;
+        }
+        for (const QDBusObjectPath &path : paths.mid(0, askedInhibitors))
+            m_holders.append(Holder { path, {}, logoutFlag, 0 });
+        m_unasked = paths.size() - m_holders.size();
+        for (int k = 0; k < inhibitorsAtOnce && m_nextHolder < m_holders.size(); ++k)
+            askInhibitor(m_nextHolder++);
     }
 
     void askInhibitor(qsizetype i)
     {
-        struct Question
-        {
-            const char *method;
-            const char *signature;
-        };
-        static constexpr Question questions[] { { "GetAppId", "s" }, { "GetReason", "s" }, { "GetFlags", "u" } };
-        auto left = std::make_shared<int>(int(std::size(questions)));
-        for (const Question &q : questions) {
-            const QString method = QLatin1String(q.method);
+        m_holders[i].answersLeft = int(std::size(inhibitorQuestions));
+        for (const Question &q : inhibitorQuestions) {
             dbusCallAsync(
                 this, m_session,
-                dbusMethodCall(gnomeSessionService, m_inhibitorPaths.at(i).path(),
-                    QStringLiteral("org.gnome.SessionManager.Inhibitor"), method),
-                q.signature,
-                [this, i, method, left](const QDBusMessage &reply) {
-                    if (!isError(reply)) {
-                        const QVariant value = reply.arguments().value(0);
-                        if (method == QLatin1String("GetAppId"))
-                            m_holders[i].appId = value.toString();
-                        else if (method == QLatin1String("GetReason"))
-                            m_holders[i].reason = value.toString();
-                        else
-                            m_holderFlags[i] = value.toUInt();
-                    }
-                    if (--*left == 0)
-                        inhibitorAnswered();
-                },
+                dbusMethodCall(
+                    gnomeSessionService, m_holders.at(i).path.path(), gnomeInhibitorInterface, QLatin1String(q.method)),
+                q.signature, [this, i, &q](const QDBusMessage &reply) { inhibitorAnswered(i, q, reply); },
                 inhibitorAnswerTimeout);
         }
     }
 
-    void inhibitorAnswered()
+    void inhibitorAnswered(qsizetype i, const Question &q, const QDBusMessage &reply)
     {
-        if (++m_answeredInhibitors == m_inhibitorPaths.size())
+        Holder &holder = m_holders[i];
+        if (!dbusIsError(reply))
+            q.take(holder, reply.arguments().value(0));
+        if (--holder.answersLeft == 0)
+            holderAsked();
+    }
+
+    void holderAsked()
+    {
+        if (++m_askedHolders == m_holders.size())
             namedHolders();
-        else if (m_nextInhibitor < m_inhibitorPaths.size())
-            askInhibitor(m_nextInhibitor++);
+        else if (m_nextHolder < m_holders.size())
+            askInhibitor(m_nextHolder++);
     }
 
     void namedHolders()
     {
         QList<SessionInhibitor> logout;
-        for (qsizetype i = 0; i < m_holders.size(); ++i) {
-            if (m_holderFlags.at(i) & logoutFlag)
-                logout << m_holders.at(i);
+        for (const Holder &holder : std::as_const(m_holders)) {
+            if (holder.flags & logoutFlag)
+                logout << holder.who;
         }
         refuse(RefusalTexts::heldUpBy(logout, m_unasked));
     }
 
+    QString method(const RouteCall &route) const
+    {
+        return m_action == PowerAction::PowerOff ? route.offMethod : route.rebootMethod;
+    }
+
     void handOver()
     {
-        const bool off = m_action == PowerAction::PowerOff;
+        const RouteCall &route = powerRouteCall(m_route);
         if (m_route == PowerRoute::Logind) {
-            if (!system().isConnected()) {
-                refuse(RefusalTexts::noBus());
-                return;
-            }
-            callLogind(this, system(), off ? QStringLiteral("PowerOff") : QStringLiteral("Reboot"),
-                [this](const QDBusMessage &reply) { answered(reply); });
+            handOverToLogind(route);
             return;
         }
-        QDBusMessage call;
-        int timeout = -1;
-        switch (m_route) {
-        case PowerRoute::KdeShutdown:
-            call = dbusMethodCall(QStringLiteral("org.kde.Shutdown"), QStringLiteral("/Shutdown"),
-                QStringLiteral("org.kde.Shutdown"),
-                off ? QStringLiteral("logoutAndShutdown") : QStringLiteral("logoutAndReboot"));
-            // Plasma starts this helper on demand.
-            call.setAutoStartService(true);
-            break;
-        case PowerRoute::KdeLegacy:
-            // confirm = 0 (no dialog), type 2 halt / 1 reboot, mode 2: as soon as the
-            // programs have closed.
-            call = dbusMethodCall(QStringLiteral("org.kde.ksmserver"), QStringLiteral("/KSMServer"),
-                QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("logout"), { 0, off ? 2 : 1, 2 });
-            break;
-        case PowerRoute::Xfce:
-            // true allows saving the session (which programs to start at the next
-            // login), as the desktop's own "Shut Down" does.
-            call = dbusMethodCall(QStringLiteral("org.xfce.SessionManager"), QStringLiteral("/org/xfce/SessionManager"),
-                QStringLiteral("org.xfce.Session.Manager"),
-                off ? QStringLiteral("Shutdown") : QStringLiteral("Restart"), { true });
-            break;
-        case PowerRoute::Cinnamon:
-        case PowerRoute::Mate:
-            // The methods without a dialog: nobody is there to answer one.
-            call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService,
-                off ? QStringLiteral("RequestShutdown") : QStringLiteral("RequestReboot"));
-            break;
-        case PowerRoute::Gnome:
-            call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService,
-                off ? QStringLiteral("Shutdown") : QStringLiteral("Reboot"));
-            timeout = waitForever;
-            break;
-        case PowerRoute::Lxqt:
-            // Declared without a reply: send it and expect none.
-            call = dbusMethodCall(QStringLiteral("org.lxqt.session"), QStringLiteral("/LXQtSession"),
-                QStringLiteral("org.lxqt.session"), off ? QStringLiteral("powerOff") : QStringLiteral("reboot"));
-            if (!m_session.send(call))
-                refuse(RefusalTexts::noBus());
-            else
-                finish();
+        QDBusMessage call = dbusMethodCall(
+            route.service, route.path, route.interface, method(route), route.args(m_action == PowerAction::PowerOff));
+        call.setAutoStartService(route.autoStart);
+        if (route.expectsReply)
+            dbusCallAsync(
+                this, m_session, call, nullptr, [this](const QDBusMessage &reply) { answered(reply); },
+                route.timeoutMs);
+        else
+            sendUnanswered(call);
+    }
+
+    void handOverToLogind(const RouteCall &route)
+    {
+        if (!system().isConnected()) {
+            refuse(RefusalTexts::noSystemBus());
             return;
-        case PowerRoute::Logind:
-            break;
         }
-        dbusCallAsync(
-            this, m_session, call, nullptr, [this](const QDBusMessage &reply) { answered(reply); }, timeout);
+        callLogind(this, system(), method(route), [this](const QDBusMessage &reply) { answered(reply); });
+    }
+
+    // Only a session manager takes a call it does not answer, so only the
+    // session bus can fail here. send() takes a call even where the bus has
+    // gone, and drops it: the connection is asked first.
+    void sendUnanswered(const QDBusMessage &call)
+    {
+        if (m_session.isConnected() && m_session.send(call))
+            finish();
+        else
+            refuse(RefusalTexts::noSessionBus());
     }
 
     void answered(const QDBusMessage &reply)
     {
-        if (!isError(reply) || isMissingReply(reply.errorName())) {
+        if (!dbusIsError(reply) || dbusIsNoReply(reply)) {
             finish();
             return;
         }
@@ -443,12 +442,10 @@ private:
     std::optional<QDBusConnection> m_system;
     SessionFacts m_facts;
     PowerRoute m_route = PowerRoute::Logind;
-    QList<QDBusObjectPath> m_inhibitorPaths;
+    QList<Holder> m_holders; // the first askedInhibitors of gnome-session's
     qsizetype m_unasked = 0;
-    qsizetype m_nextInhibitor = 0;
-    qsizetype m_answeredInhibitors = 0;
-    QList<SessionInhibitor> m_holders;
-    QList<uint> m_holderFlags;
+    qsizetype m_nextHolder = 0;
+    qsizetype m_askedHolders = 0;
 };
 
 } // namespace

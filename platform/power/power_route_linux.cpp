@@ -5,38 +5,16 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <climits>
+
 namespace {
 
-enum class Manager { Kde, Xfce, GnomeSession, Lxqt };
-
-struct ManagerName
-{
-    Manager manager;
-    QString busName;
-    // XDG_CURRENT_DESKTOP tokens of the desktops that run this session manager.
-    QStringList desktops;
-};
-
-// In the order they are checked.
-const QList<ManagerName> &managers()
-{
-    static const QList<ManagerName> list {
-        { Manager::Kde, QStringLiteral("org.kde.ksmserver"), { QStringLiteral("KDE") } },
-        { Manager::Xfce, QStringLiteral("org.xfce.SessionManager"), { QStringLiteral("XFCE") } },
-        { Manager::GnomeSession, QStringLiteral("org.gnome.SessionManager"),
-            { QStringLiteral("GNOME"), QStringLiteral("GNOME-Classic"), QStringLiteral("GNOME-Flashback"),
-                QStringLiteral("MATE"), QStringLiteral("X-Cinnamon"), QStringLiteral("Cinnamon"),
-                QStringLiteral("Budgie"), QStringLiteral("Unity"), QStringLiteral("Pantheon") } },
-        { Manager::Lxqt, QStringLiteral("org.lxqt.session"), { QStringLiteral("LXQt") } },
-    };
-    return list;
-}
-
-const QString kdeShutdownName = QStringLiteral("org.kde.Shutdown");
-// The error a reply of the wrong shape is turned into.
-const QString unexpectedReply = dbusUnexpectedReplyError();
+const QString kdeShutdownService = QStringLiteral("org.kde.Shutdown");
 const QString cinnamonDialogInterface = QStringLiteral("org.cinnamon.SessionManager.EndSessionDialog");
-const QString gnomeSessionInterface = QStringLiteral("org.gnome.SessionManager");
+
+// gnome-session answers Shutdown() and Reboot() only when the session really
+// starts to end, after its dialog: wait as long as it takes.
+constexpr int waitForever = INT_MAX;
 
 QStringList desktopTokens(const SessionFacts &facts)
 {
@@ -46,31 +24,82 @@ QStringList desktopTokens(const SessionFacts &facts)
     return tokens;
 }
 
-PowerRoute routeOf(Manager manager, const SessionFacts &facts)
+bool always(const SessionFacts &)
 {
-    switch (manager) {
-    case Manager::Kde:
-        return facts.ownedNames.contains(kdeShutdownName) || facts.activatableNames.contains(kdeShutdownName)
-            ? PowerRoute::KdeShutdown
-            : PowerRoute::KdeLegacy;
-    case Manager::Xfce:
-        return PowerRoute::Xfce;
-    case Manager::GnomeSession:
-        if (facts.gnomeSessionHasCinnamonDialog)
-            return PowerRoute::Cinnamon;
-        if (!facts.gnomeSessionHasRequestShutdown)
-            return PowerRoute::Gnome;
-        // Cinnamon before 6.4 shows the same interfaces as MATE.
-        for (const QString &token : desktopTokens(facts)) {
-            if (token.compare(QLatin1String("X-Cinnamon"), Qt::CaseInsensitive) == 0
-                || token.compare(QLatin1String("Cinnamon"), Qt::CaseInsensitive) == 0)
-                return PowerRoute::Cinnamon;
-        }
-        return PowerRoute::Mate;
-    case Manager::Lxqt:
-        return PowerRoute::Lxqt;
+    return true;
+}
+
+bool kdeShutdownThere(const SessionFacts &facts)
+{
+    return facts.ownedNames.contains(kdeShutdownService) || facts.activatableNames.contains(kdeShutdownService);
+}
+
+// Cinnamon before 6.4 shows the same interfaces as MATE; only the desktop's
+// name tells them apart.
+bool isCinnamon(const SessionFacts &facts)
+{
+    if (facts.gnomeSessionHasCinnamonDialog)
+        return true;
+    if (!facts.gnomeSessionHasRequestShutdown)
+        return false;
+    const QStringList tokens = desktopTokens(facts);
+    return tokens.contains(QLatin1String("X-Cinnamon"), Qt::CaseInsensitive)
+        || tokens.contains(QLatin1String("Cinnamon"), Qt::CaseInsensitive);
+}
+
+bool isGnome(const SessionFacts &facts)
+{
+    return !facts.gnomeSessionHasRequestShutdown;
+}
+
+QVariantList noArgs(bool)
+{
+    return {};
+}
+
+// confirm = 0 (no dialog), type 2 halt / 1 reboot, mode 2: as soon as the
+// programs have closed.
+QVariantList kdeLogoutArgs(bool off)
+{
+    return { 0, off ? 2 : 1, 2 };
+}
+
+// true allows saving the session (which programs to start at the next login),
+// as the desktop's own "Shut Down" does.
+QVariantList xfceArgs(bool)
+{
+    return { true };
+}
+
+// Of the session managers running, the one XDG_CURRENT_DESKTOP names, else the
+// first in the table; "" (logind's) when none runs.
+QString chosenManager(const SessionFacts &facts)
+{
+    QList<const RouteCall *> running;
+    for (const RouteCall &r : powerRoutes()) {
+        if (!r.manager.isEmpty() && facts.ownedNames.contains(r.manager))
+            running << &r;
     }
-    return PowerRoute::Logind;
+    for (const QString &token : desktopTokens(facts)) {
+        for (const RouteCall *r : running) {
+            if (r->desktops.contains(token, Qt::CaseInsensitive))
+                return r->manager;
+        }
+    }
+    return running.isEmpty() ? QString() : running.constFirst()->manager;
+}
+
+void readIntrospectedElement(const QXmlStreamReader &reader, QString &interface, SessionFacts &facts)
+{
+    const QString name = reader.attributes().value(QStringLiteral("name")).toString();
+    if (reader.name() == QLatin1String("interface")) {
+        interface = name;
+        if (interface == cinnamonDialogInterface)
+            facts.gnomeSessionHasCinnamonDialog = true;
+    } else if (reader.name() == QLatin1String("method") && interface == DBusNames::gnomeSessionInterface
+        && name == QLatin1String("RequestShutdown")) {
+        facts.gnomeSessionHasRequestShutdown = true;
+    }
 }
 
 // Other programs' words in a refusal: one line without control characters,
@@ -141,7 +170,7 @@ QString explainError(const QString &name, const QString &message)
         { QStringLiteral("org.freedesktop.DBus.Error.Timeout"), QStringLiteral("служба не ответила вовремя") },
         { QStringLiteral("org.freedesktop.DBus.Error.TimedOut"), QStringLiteral("служба не ответила вовремя") },
         { QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), QStringLiteral("связь с шиной D-Bus прервалась") },
-        { unexpectedReply, QStringLiteral("служба ответила не так, как положено") },
+        { dbusUnexpectedReplyError(), QStringLiteral("служба ответила не так, как положено") },
         { QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), QStringLiteral("нет прав") },
         { QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"),
             QStringLiteral("нужен пароль администратора") },
@@ -162,22 +191,69 @@ QString explainError(const QString &name, const QString &message)
 
 } // namespace
 
+const QList<RouteCall> &powerRoutes()
+{
+    using namespace DBusNames;
+    static const QString ksmserver = QStringLiteral("org.kde.ksmserver");
+    static const QString xfceSession = QStringLiteral("org.xfce.SessionManager");
+    static const QString lxqtSession = QStringLiteral("org.lxqt.session");
+    static const QStringList kde { QStringLiteral("KDE") };
+    static const QStringList gnomeFamily { QStringLiteral("GNOME"), QStringLiteral("GNOME-Classic"),
+        QStringLiteral("GNOME-Flashback"), QStringLiteral("MATE"), QStringLiteral("X-Cinnamon"),
+        QStringLiteral("Cinnamon"), QStringLiteral("Budgie"), QStringLiteral("Unity"), QStringLiteral("Pantheon") };
+    // route, manager, desktops, fits, service, path, interface, off and reboot
+    // methods, args, timeout, auto-start, reply expected
+    static const QList<RouteCall> routes {
+        // Plasma starts this helper on demand.
+        { PowerRoute::KdeShutdown, ksmserver, kde, kdeShutdownThere, kdeShutdownService, QStringLiteral("/Shutdown"),
+            kdeShutdownService, QStringLiteral("logoutAndShutdown"), QStringLiteral("logoutAndReboot"), noArgs, -1,
+            true, true },
+        { PowerRoute::KdeLegacy, ksmserver, kde, always, ksmserver, QStringLiteral("/KSMServer"),
+            QStringLiteral("org.kde.KSMServerInterface"), QStringLiteral("logout"), QStringLiteral("logout"),
+            kdeLogoutArgs, -1, false, true },
+        { PowerRoute::Xfce, xfceSession, { QStringLiteral("XFCE") }, always, xfceSession,
+            QStringLiteral("/org/xfce/SessionManager"), QStringLiteral("org.xfce.Session.Manager"),
+            QStringLiteral("Shutdown"), QStringLiteral("Restart"), xfceArgs, -1, false, true },
+        // GNOME, MATE and Cinnamon all own gnome-session's name; their
+        // interfaces tell them apart. Cinnamon and MATE: the methods without a
+        // dialog, as nobody is there to answer one.
+        { PowerRoute::Cinnamon, gnomeSessionService, gnomeFamily, isCinnamon, gnomeSessionService, gnomeSessionPath,
+            gnomeSessionInterface, QStringLiteral("RequestShutdown"), QStringLiteral("RequestReboot"), noArgs, -1,
+            false, true },
+        { PowerRoute::Gnome, gnomeSessionService, gnomeFamily, isGnome, gnomeSessionService, gnomeSessionPath,
+            gnomeSessionInterface, QStringLiteral("Shutdown"), QStringLiteral("Reboot"), noArgs, waitForever, false,
+            true },
+        { PowerRoute::Mate, gnomeSessionService, gnomeFamily, always, gnomeSessionService, gnomeSessionPath,
+            gnomeSessionInterface, QStringLiteral("RequestShutdown"), QStringLiteral("RequestReboot"), noArgs, -1,
+            false, true },
+        // Declared without a reply: sent, and none expected.
+        { PowerRoute::Lxqt, lxqtSession, { QStringLiteral("LXQt") }, always, lxqtSession,
+            QStringLiteral("/LXQtSession"), lxqtSession, QStringLiteral("powerOff"), QStringLiteral("reboot"), noArgs,
+            -1, false, false },
+        // The methods' *WithFlags(0) forms first, where logind has them.
+        { PowerRoute::Logind, QString(), QStringList(), always, logindService, logindPath, logindManager,
+            QStringLiteral("PowerOff"), QStringLiteral("Reboot"), noArgs, -1, false, true },
+    };
+    return routes;
+}
+
+const RouteCall &powerRouteCall(PowerRoute route)
+{
+    for (const RouteCall &r : powerRoutes()) {
+        if (r.route == route)
+            return r;
+    }
+    return powerRoutes().constLast();
+}
+
 PowerRoute choosePowerRoute(const SessionFacts &facts)
 {
-    QList<ManagerName> running;
-    for (const ManagerName &m : managers()) {
-        if (facts.ownedNames.contains(m.busName))
-            running << m;
+    const QString manager = chosenManager(facts);
+    for (const RouteCall &r : powerRoutes()) {
+        if (r.manager == manager && r.fits(facts))
+            return r.route;
     }
-    if (running.isEmpty())
-        return PowerRoute::Logind;
-    for (const QString &token : desktopTokens(facts)) {
-        for (const ManagerName &m : running) {
-            if (m.desktops.contains(token, Qt::CaseInsensitive))
-                return routeOf(m.manager, facts);
-        }
-    }
-    return routeOf(running.first().manager, facts);
+    return PowerRoute::Logind;
 }
 
 void readGnomeSessionIntrospection(const QString &xml, SessionFacts &facts)
@@ -186,19 +262,10 @@ void readGnomeSessionIntrospection(const QString &xml, SessionFacts &facts)
     QString interface;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement()) {
-            const QString name = reader.attributes().value(QStringLiteral("name")).toString();
-            if (reader.name() == QLatin1String("interface")) {
-                interface = name;
-                if (interface == cinnamonDialogInterface)
-                    facts.gnomeSessionHasCinnamonDialog = true;
-            } else if (reader.name() == QLatin1String("method") && interface == gnomeSessionInterface
-                && name == QLatin1String("RequestShutdown")) {
-                facts.gnomeSessionHasRequestShutdown = true;
-            }
-        } else if (reader.isEndElement() && reader.name() == QLatin1String("interface")) {
+        if (reader.isStartElement())
+            readIntrospectedElement(reader, interface, facts);
+        else if (reader.isEndElement() && reader.name() == QLatin1String("interface"))
             interface.clear();
-        }
     }
 }
 
@@ -220,26 +287,6 @@ QString powerRouteName(PowerRoute route)
         return QStringLiteral("LXQt");
     case PowerRoute::Logind:
         return QStringLiteral("systemd-logind");
-    }
-    return {};
-}
-
-QString powerRouteSessionManager(PowerRoute route)
-{
-    switch (route) {
-    case PowerRoute::KdeShutdown:
-    case PowerRoute::KdeLegacy:
-        return QStringLiteral("org.kde.ksmserver");
-    case PowerRoute::Xfce:
-        return QStringLiteral("org.xfce.SessionManager");
-    case PowerRoute::Cinnamon:
-    case PowerRoute::Mate:
-    case PowerRoute::Gnome:
-        return QStringLiteral("org.gnome.SessionManager");
-    case PowerRoute::Lxqt:
-        return QStringLiteral("org.lxqt.session");
-    case PowerRoute::Logind:
-        break;
     }
     return {};
 }
@@ -324,14 +371,14 @@ QString checkFailed(const QString &errorName, const QString &errorMessage)
         .arg(explainError(errorName, errorMessage));
 }
 
-QString unexpectedReplyError()
-{
-    return unexpectedReply;
-}
-
-QString noBus()
+QString noSystemBus()
 {
     return QStringLiteral("нет связи с системной шиной D-Bus");
+}
+
+QString noSessionBus()
+{
+    return QStringLiteral("нет связи с сеансовой шиной D-Bus");
 }
 
 } // namespace RefusalTexts

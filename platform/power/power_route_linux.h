@@ -4,19 +4,20 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 // Which way a shut-down or restart goes on this desktop, and what the answers
 // of the buses mean. Pure functions, so the choices can be checked without a bus.
 
 enum class PowerRoute {
-    KdeShutdown, // org.kde.Shutdown logoutAndShutdown() / logoutAndReboot() (Plasma >= 5.19)
-    KdeLegacy, // org.kde.KSMServerInterface logout(0, 2|1, 2) (Plasma < 5.19)
-    Xfce, // org.xfce.Session.Manager Shutdown(true) / Restart(true)
-    Cinnamon, // org.gnome.SessionManager RequestShutdown() / RequestReboot()
-    Mate, // the same methods, on a desktop that is not Cinnamon
-    Gnome, // org.gnome.SessionManager Shutdown() / Reboot(), after IsInhibited(1)
-    Lxqt, // org.lxqt.session powerOff() / reboot(), no reply expected
-    Logind, // no session manager: logind *WithFlags(0), or the older methods
+    KdeShutdown, // Plasma >= 5.19
+    KdeLegacy, // Plasma < 5.19
+    Xfce,
+    Cinnamon,
+    Mate, // Cinnamon's calls, on a desktop that is not Cinnamon
+    Gnome, // after IsInhibited(1)
+    Lxqt,
+    Logind, // no session manager
 };
 
 // What the session bus shows at the moment of a request.
@@ -30,16 +31,41 @@ struct SessionFacts
     QString currentDesktop; // XDG_CURRENT_DESKTOP
 };
 
+// How a route hands the request over, and when it is the one taken. The
+// session managers' calls go on the session bus; logind's on the system bus.
+struct RouteCall
+{
+    PowerRoute route;
+    // The bus name whose owner picks the route ("" for logind), and the
+    // XDG_CURRENT_DESKTOP tokens of the desktops that run that session manager.
+    QString manager;
+    QStringList desktops;
+    // Among the routes of one session manager, whether this one fits the bus.
+    bool (*fits)(const SessionFacts &facts);
+    QString service;
+    QString path;
+    QString interface;
+    QString offMethod;
+    QString rebootMethod;
+    QVariantList (*args)(bool off);
+    int timeoutMs; // -1: D-Bus's default
+    bool autoStart; // the bus may start the service to answer
+    bool expectsReply; // false: sent, and nothing waited for
+};
+
+// Every route, in the order they are tried: the session managers in the
+// order they win when several run, each one's routes in the order they are
+// checked, and logind last, which always fits.
+const QList<RouteCall> &powerRoutes();
+const RouteCall &powerRouteCall(PowerRoute route);
+
 // The route for a shut-down or restart. Only owned names pick one (and, for
 // org.kde.Shutdown, an activatable one); when several session managers are
-// running, the one XDG_CURRENT_DESKTOP names wins, else the first in the order
-// above. The variable alone picks nothing: an inherited environment can lie.
+// running, the one XDG_CURRENT_DESKTOP names wins, else the first in the table.
+// The variable alone picks nothing: an inherited environment can lie.
 // It only tells Cinnamon before 6.4, which has no dialog interface of its own,
 // from MATE: both take the same calls.
 PowerRoute choosePowerRoute(const SessionFacts &facts);
-
-// The bus name of the session manager the route hands the request to; "" for logind.
-QString powerRouteSessionManager(PowerRoute route);
 
 // The two facts above, read from the introspection XML of /org/gnome/SessionManager.
 void readGnomeSessionIntrospection(const QString &xml, SessionFacts &facts);
@@ -97,8 +123,8 @@ QString blockedBy(const QList<LogindInhibitor> &blockers);
 QString heldUpBy(const QList<SessionInhibitor> &inhibitors, qsizetype unnamed = 0);
 // A check could not be made.
 QString checkFailed(const QString &errorName, const QString &errorMessage);
-// The error name a reply of the wrong shape is read as: no answer to go by.
-QString unexpectedReplyError();
-// Neither bus can be reached.
-QString noBus();
+// The system bus cannot be reached, so neither can logind.
+QString noSystemBus();
+// The session bus dropped before the request could be sent on it.
+QString noSessionBus();
 } // namespace RefusalTexts

@@ -1,17 +1,15 @@
+#include "dbusfixture.h"
 #include "platform/power/power_balloon.h"
 #include "platform/power/power_desktop_linux.h"
-#include "privatebus.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -34,11 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString logindName = QStringLiteral("org.freedesktop.login1");
-const QString logindPath = QStringLiteral("/org/freedesktop/login1");
-const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
-const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString templates = QStringLiteral(NK_DBUS_TEMPLATES);
 const QString python = QStringLiteral("/usr/bin/python3");
 
@@ -81,28 +75,6 @@ QString templateArgument(const QString &file)
                                                         : templates + QLatin1Char('/') + file + QStringLiteral(".py");
 }
 
-QString render(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (value.canConvert<QDBusArgument>()) {
-        const auto arg = value.value<QDBusArgument>();
-        QStringList items;
-        if (arg.currentType() == QDBusArgument::ArrayType) {
-            arg.beginArray();
-            while (!arg.atEnd())
-                items << render(arg.asVariant());
-            arg.endArray();
-        } else if (arg.currentType() == QDBusArgument::MapType) {
-            return QStringLiteral("{}");
-        }
-        return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
-    if (value.typeId() == QMetaType::QStringList)
-        return QLatin1Char('[') + value.toStringList().join(QLatin1Char(',')) + QLatin1Char(']');
-    return value.toString();
-}
-
 QString contents(std::FILE *f)
 {
     std::fflush(f);
@@ -127,21 +99,7 @@ public:
     {
         QObject::connect(&m_beat, &QTimer::timeout, [this] { ++m_beats; });
         m_beat.start(100);
-        m_thread = std::thread([this, children] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            int seen = -1;
-            while (!m_done) {
-                const int beats = m_beats;
-                if (beats == seen) {
-                    std::fputs("FAIL!  : the main thread hangs (no event loop for 10 s)\n", stderr);
-                    for (const qint64 pid : children)
-                        ::kill(pid_t(pid), SIGTERM);
-                    std::_Exit(EXIT_FAILURE);
-                }
-                seen = beats;
-                m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; });
-            }
-        });
+        m_thread = std::thread([this, children] { watch(children); });
     }
     ~HangGuard()
     {
@@ -156,6 +114,27 @@ public:
     HangGuard &operator=(const HangGuard &) = delete;
 
 private:
+    void watch(const QList<qint64> &children)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        int seen = -1;
+        while (!m_done) {
+            const int beats = m_beats;
+            if (beats == seen)
+                giveUp(children);
+            seen = beats;
+            m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; });
+        }
+    }
+
+    [[noreturn]] static void giveUp(const QList<qint64> &children)
+    {
+        std::fputs("FAIL!  : the main thread hangs (no event loop for 10 s)\n", stderr);
+        for (const qint64 pid : children)
+            ::kill(pid_t(pid), SIGTERM);
+        std::_Exit(EXIT_FAILURE);
+    }
+
     QTimer m_beat;
     std::atomic<int> m_beats { 0 };
     std::mutex m_mutex;
@@ -171,113 +150,26 @@ class TestPowerDesktop : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_systemBus;
-    QProcess m_defaultSessionBus;
-    QProcess m_logind;
-    QString m_systemAddress;
-    QString m_defaultSessionAddress;
-
-    // One row's session bus and the mocks on it.
-    QProcess m_sessionBus;
-    QString m_sessionAddress;
-    std::vector<std::unique_ptr<QProcess>> m_mocks;
+    MockBuses m_buses;
     int m_connections = 0;
     QString m_serviceFolder; // the row's activatable .service files, and their markers
     QStringList m_balloons;
 
-    // Refuses to go on unless every bus this process could use by default is
-    // one started here.
-    bool onPrivateBuses() const
-    {
-        return !m_systemAddress.isEmpty() && qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS") == m_systemAddress
-            && !m_defaultSessionAddress.isEmpty()
-            && qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") == m_defaultSessionAddress
-            && !qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS");
-    }
-
-    // Every process this test has running now.
-    QList<qint64> children() const
-    {
-        QList<qint64> pids;
-        for (const QProcess *p : { &m_systemBus, &m_defaultSessionBus, &m_logind, &m_sessionBus }) {
-            if (p->processId() > 0)
-                pids << p->processId();
-        }
-        for (const auto &mock : m_mocks) {
-            if (mock->processId() > 0)
-                pids << mock->processId();
-        }
-        return pids;
-    }
-
-    QDBusConnection systemObserver() const { return QDBusConnection(QStringLiteral("nk-system-observer")); }
-    QDBusConnection sessionObserver() const { return QDBusConnection(QStringLiteral("nk-session-observer")); }
-
-    QDBusMessage callOn(const QDBusConnection &bus, const QString &name, const QString &path, const QString &interface,
-        const QString &method, const QVariantList &args = {}) const
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(name, path, interface, method);
-        call.setArguments(args);
-        call.setAutoStartService(false);
-        return bus.call(call, QDBus::Block, 10000);
-    }
-
-    QDBusMessage logindMock(const QString &method, const QVariantList &args = {}) const
-    {
-        return callOn(systemObserver(), logindName, logindPath, mockInterface, method, args);
-    }
-
-    void addLogindMethod(const QString &method, const QString &in, const QString &out, const QString &code)
-    {
-        const QDBusMessage reply = logindMock(QStringLiteral("AddMethod"), { logindManager, method, in, out, code });
-        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-    }
-
-    // "Method arg arg" for each call the mock at name/path recorded.
-    QStringList callsOf(const QDBusConnection &bus, const QString &name, const QString &path) const
-    {
-        const QDBusMessage reply = callOn(bus, name, path, mockInterface, QStringLiteral("GetCalls"));
-        QStringList result;
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return result;
-        const auto array = reply.arguments().at(0).value<QDBusArgument>();
-        array.beginArray();
-        while (!array.atEnd()) {
-            quint64 time = 0;
-            QString method;
-            QStringList parts;
-            array.beginStructure();
-            array >> time >> method;
-            parts << method;
-            array.beginArray();
-            while (!array.atEnd()) {
-                QDBusVariant value;
-                array >> value;
-                parts << render(value.variant());
-            }
-            array.endArray();
-            array.endStructure();
-            result << parts.join(QLatin1Char(' '));
-        }
-        array.endArray();
-        return result;
-    }
-
-    bool owned(const QString &name) const { return sessionObserver().interface()->isServiceRegistered(name); }
+    bool owned(const QString &name) const { return m_buses.sessionObserver().interface()->isServiceRegistered(name); }
 
     // Every call on logind and on the session managers, "service: Method args",
     // logind first, then the session managers in the order given.
     QStringList allCalls(const QStringList &services) const
     {
         QStringList result;
-        for (const QString &call : callsOf(systemObserver(), logindName, logindPath))
+        for (const QString &call : m_buses.logindCalls())
             result << QStringLiteral("logind: ") + call;
         for (const QString &file : services) {
             const Template t = templateNamed(file);
             // The notifications are checked on their own.
             if (t.busName == notificationsName || !owned(t.busName))
                 continue;
-            for (const QString &call : callsOf(sessionObserver(), t.busName, t.path))
+            for (const QString &call : m_buses.callsOf(m_buses.sessionObserver(), t.busName, t.path))
                 result << t.busName + QStringLiteral(": ") + call;
         }
         return result;
@@ -290,28 +182,11 @@ class TestPowerDesktop : public QObject
         QStringList bodies;
         if (!owned(notificationsName))
             return bodies;
-        const QDBusMessage reply = callOn(sessionObserver(), notificationsName,
-            QStringLiteral("/org/freedesktop/Notifications"), mockInterface, QStringLiteral("GetCalls"));
-        const auto array = reply.arguments().at(0).value<QDBusArgument>();
-        array.beginArray();
-        while (!array.atEnd()) {
-            quint64 time = 0;
-            QString method;
-            QVariantList args;
-            array.beginStructure();
-            array >> time >> method;
-            array.beginArray();
-            while (!array.atEnd()) {
-                QDBusVariant value;
-                array >> value;
-                args << value.variant();
-            }
-            array.endArray();
-            array.endStructure();
-            if (method == QLatin1String("Notify") && args.size() == 8)
-                bodies << args.at(3).toString() + QStringLiteral(" | ") + args.at(4).toString();
+        for (const MockCall &call : m_buses.mockCalls(
+                 m_buses.sessionObserver(), notificationsName, QStringLiteral("/org/freedesktop/Notifications"))) {
+            if (call.method == QLatin1String("Notify") && call.args.size() == 8)
+                bodies << call.args.at(3).toString() + QStringLiteral(" | ") + call.args.at(4).toString();
         }
-        array.endArray();
         return bodies;
     }
 
@@ -334,18 +209,8 @@ class TestPowerDesktop : public QObject
                               .arg(t.busName, data, python, templateArgument(file))
                               .toUtf8());
         }
-        const QString config
-            = writePrivateBusConfig(data + QStringLiteral("/session-bus.conf"), QStringLiteral("session"), services);
-        QVERIFY(!config.isEmpty());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_sessionAddress = startPrivateBus(m_sessionBus, config, env);
-        QVERIFY2(!m_sessionAddress.isEmpty(), "the private session bus did not start");
-        QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
-        const QDBusConnection observer
-            = QDBusConnection::connectToBus(m_sessionAddress, QStringLiteral("nk-session-observer"));
-        QVERIFY(observer.isConnected());
+        const QString failed = m_buses.startSessionBus(data, services);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     QString activationMarker(const QString &busName) const
@@ -357,24 +222,16 @@ class TestPowerDesktop : public QObject
     void startMock(const QString &entry)
     {
         const QString file = entry.section(QLatin1Char(' '), 0, 0);
-        const QString parameters = entry.section(QLatin1Char(' '), 1);
         const Template t = templateNamed(file);
         QVERIFY2(!t.busName.isEmpty(), qPrintable(entry));
-        auto mock = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
-        mock->setProcessEnvironment(env);
-        mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mock->setStandardOutputFile(QProcess::nullDevice());
-        QStringList args { QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-            QStringLiteral("-t"), templateArgument(file) };
-        if (!parameters.isEmpty())
-            args << QStringLiteral("-p") << parameters;
-        mock->start(python, args);
-        QVERIFY(mock->waitForStarted());
-        m_mocks.push_back(std::move(mock));
-        QTRY_VERIFY_WITH_TIMEOUT(owned(t.busName), 20000);
+        QVERIFY2(m_buses.startTemplate(templateArgument(file), t.busName, entry.section(QLatin1Char(' '), 1)),
+            qPrintable(entry));
+    }
+
+    void addLogindMethod(const QString &method, const QString &in, const QString &out, const QString &code)
+    {
+        const QString failed = m_buses.addLogindMethod(method, in, out, code);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // Sets the mock logind up: "flags" (bool, default true: the *WithFlags
@@ -383,7 +240,7 @@ class TestPowerDesktop : public QObject
     // held by the process of managerPid), "refuse" (Method=Error.Name ...).
     void setUpLogind(const QVariantMap &setup, qint64 managerPid = 0)
     {
-        QCOMPARE(logindMock(QStringLiteral("Reset")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(m_buses.logindMock(QStringLiteral("Reset")).type(), QDBusMessage::ReplyMessage);
         if (setup.value(QStringLiteral("flags"), true).toBool()) {
             for (const QString &m : { QStringLiteral("PowerOff"), QStringLiteral("Reboot"), QStringLiteral("Suspend") })
                 addLogindMethod(m + QStringLiteral("WithFlags"), QStringLiteral("t"), QString(), QString());
@@ -411,7 +268,7 @@ class TestPowerDesktop : public QObject
                 method.endsWith(QLatin1String("WithFlags")) ? QStringLiteral("t") : QStringLiteral("b"), QString(),
                 QStringLiteral("raise dbus.exceptions.DBusException('Access denied', name='%1')").arg(error));
         }
-        QCOMPARE(logindMock(QStringLiteral("ClearCalls")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(m_buses.logindMock(QStringLiteral("ClearCalls")).type(), QDBusMessage::ReplyMessage);
     }
 
     // A DesktopPower on this row's buses, each opened by its own name.
@@ -441,97 +298,52 @@ class TestPowerDesktop : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // Whatever the environment held, only the buses started below may be used.
-        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        qunsetenv("DBUS_STARTER_ADDRESS");
-        qunsetenv("DBUS_STARTER_BUS_TYPE");
+        // Whatever the environment held, only the buses started here may be used.
         qunsetenv("XDG_CURRENT_DESKTOP");
         QVERIFY(m_dir.isValid());
-        const QString config
-            = writePrivateBusConfig(m_dir.filePath(QStringLiteral("system-bus.conf")), QStringLiteral("system"));
-        QVERIFY(!config.isEmpty());
-
-        m_systemAddress = startPrivateBus(m_systemBus, config);
-        if (m_systemAddress.isEmpty() && m_systemBus.error() == QProcess::FailedToStart)
+        const QString failed = m_buses.start(m_dir.path());
+        if (m_buses.daemonMissing())
             QSKIP("dbus-daemon is not installed");
-        QVERIFY2(!m_systemAddress.isEmpty(), "the private system bus did not start");
-        const QString noServices = m_dir.filePath(QStringLiteral("default-services"));
-        QVERIFY(QDir().mkpath(noServices));
-        const QString sessionConfig = writePrivateBusConfig(
-            m_dir.filePath(QStringLiteral("default-session-bus.conf")), QStringLiteral("session"), noServices);
-        QVERIFY(!sessionConfig.isEmpty());
-        m_defaultSessionAddress = startPrivateBus(m_defaultSessionBus, sessionConfig);
-        QVERIFY2(!m_defaultSessionAddress.isEmpty(), "the private session bus did not start");
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemAddress.toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_defaultSessionAddress.toUtf8());
-        QVERIFY(onPrivateBuses());
-
-        QProcessEnvironment mockEnv = QProcessEnvironment::systemEnvironment();
-        mockEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemAddress);
-        m_logind.setProcessEnvironment(mockEnv);
-        m_logind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_logind.setStandardOutputFile(QProcess::nullDevice());
-        m_logind.start(python,
-            { QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                QStringLiteral("--template"), QStringLiteral("logind") });
-        QVERIFY(m_logind.waitForStarted());
-        const QDBusConnection observer
-            = QDBusConnection::connectToBus(m_systemAddress, QStringLiteral("nk-system-observer"));
-        QVERIFY2(observer.isConnected(), qPrintable(observer.lastError().message()));
-        QTRY_VERIFY_WITH_TIMEOUT(observer.interface()->isServiceRegistered(logindName), 20000);
-
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(m_buses.onPrivateBuses());
         setPowerBalloon([this](const QString &title, const QString &text) { m_balloons << title + u" | "_s + text; });
     }
 
     void cleanupTestCase()
     {
         setPowerBalloon({});
-        QDBusConnection::disconnectFromBus(QStringLiteral("nk-system-observer"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
-        stopProcess(m_logind);
-        stopProcess(m_defaultSessionBus);
-        stopProcess(m_systemBus);
+        m_buses.stop();
     }
 
     void init()
     {
-        QVERIFY2(onPrivateBuses(), "refusing to run: the default buses are not the private ones of this test");
+        QVERIFY2(m_buses.onPrivateBuses(), "refusing to run: the default buses are not the private ones of this test");
         m_balloons.clear();
         qunsetenv("XDG_CURRENT_DESKTOP");
     }
 
-    void cleanup()
-    {
-        for (auto &mock : m_mocks)
-            stopProcess(*mock);
-        m_mocks.clear();
-        QDBusConnection::disconnectFromBus(QStringLiteral("nk-session-observer"));
-        // Mocks the bus started on demand end with it.
-        stopProcess(m_sessionBus);
-        m_sessionAddress.clear();
-    }
+    void cleanup() { m_buses.stopSessionBus(); }
 
     // Must run first: nothing in this process has used a bus yet. The default
     // wiring opens no bus before the first request, and sleep needs no session bus.
     void opensNoBusBeforeTheFirstRequest()
     {
         setUpLogind({});
-        const QDBusConnection sessionWatch
-            = QDBusConnection::connectToBus(m_defaultSessionAddress, QStringLiteral("nk-default-session-observer"));
+        const QDBusConnection sessionWatch = QDBusConnection::connectToBus(
+            m_buses.defaultSessionAddress(), QStringLiteral("nk-default-session-observer"));
         QVERIFY(sessionWatch.isConnected());
         const auto peers
             = [](const QDBusConnection &bus) { return bus.interface()->registeredServiceNames().value().size(); };
-        const int systemBefore = peers(systemObserver());
+        const int systemBefore = peers(m_buses.systemObserver());
         const int sessionBefore = peers(sessionWatch);
         auto power = std::make_unique<DesktopPower>(stdout);
         QCoreApplication::processEvents();
-        QCOMPARE(peers(systemObserver()), systemBefore);
+        QCOMPARE(peers(m_buses.systemObserver()), systemBefore);
         QCOMPARE(peers(sessionWatch), sessionBefore);
 
         power->suspend();
-        QTRY_COMPARE(callsOf(systemObserver(), logindName, logindPath), QStringList { u"SuspendWithFlags 0"_s });
-        QVERIFY(peers(systemObserver()) > systemBefore);
+        QTRY_COMPARE(m_buses.logindCalls(), QStringList { u"SuspendWithFlags 0"_s });
+        QVERIFY(peers(m_buses.systemObserver()) > systemBefore);
         QCOMPARE(peers(sessionWatch), sessionBefore);
         QDBusConnection::disconnectFromBus(QStringLiteral("nk-default-session-observer"));
     }
@@ -748,12 +560,12 @@ private Q_SLOTS:
         }
         services << activatable;
         // The first mock is the session manager whose own locks do not count.
-        setUpLogind(logind, m_mocks.empty() ? 0 : m_mocks.front()->processId());
+        setUpLogind(logind, m_buses.firstMockPid());
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
 
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
         QVERIFY(out);
-        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        auto power = makePower(out.get(), m_buses.sessionAddress(), m_buses.systemAddress());
         request(*power, action);
         // The request returns before anything answers.
         QCOMPARE(contents(out.get()), QString());
@@ -776,11 +588,11 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(activationMarker(QStringLiteral("org.kde.Shutdown"))), kdeTookIt);
         if (services.contains(QLatin1String("lxqt_session"))) {
             // Sent marked as expecting no reply, as LXQt declares the methods.
-            const QDBusMessage flags = callOn(sessionObserver(), QStringLiteral("org.lxqt.session"),
-                QStringLiteral("/LXQtSession"), mockInterface, QStringLiteral("NoReplyFlags"));
+            const QDBusMessage flags = m_buses.call(m_buses.sessionObserver(), QStringLiteral("org.lxqt.session"),
+                QStringLiteral("/LXQtSession"), dbusMockInterface, QStringLiteral("NoReplyFlags"));
             const QString expected
                 = calls.filter(QStringLiteral("org.lxqt.session:")).isEmpty() ? u"[]"_s : u"[true]"_s;
-            QCOMPARE(render(flags.arguments().value(0)), expected);
+            QCOMPARE(renderDBusValue(flags.arguments().value(0)), expected);
         }
     }
 
@@ -828,7 +640,7 @@ private Q_SLOTS:
         }
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
-        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        auto power = makePower(out.get(), m_buses.sessionAddress(), m_buses.systemAddress());
         power->suspend();
         QTRY_COMPARE(allCalls(services), calls);
         QTest::qWait(500);
@@ -857,9 +669,9 @@ private Q_SLOTS:
         startSessionBus(startable);
         qputenv("XDG_CURRENT_DESKTOP", "KDE");
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
-        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        auto power = makePower(out.get(), m_buses.sessionAddress(), m_buses.systemAddress());
         request(*power, action);
-        QTRY_COMPARE(callsOf(systemObserver(), logindName, logindPath).size(), 1);
+        QTRY_COMPARE(m_buses.logindCalls().size(), 1);
         QTest::qWait(500);
         for (const QString &file : startable) {
             const QString name = templateNamed(file).busName;
@@ -900,7 +712,7 @@ private Q_SLOTS:
         if (sessionBus)
             startMock(QStringLiteral("notification_daemon"));
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
-        auto power = makePower(out.get(), sessionBus ? m_sessionAddress : nowhere, nowhere);
+        auto power = makePower(out.get(), sessionBus ? m_buses.sessionAddress() : nowhere, nowhere);
         request(*power, action);
         if (!output.isEmpty())
             QTRY_COMPARE(contents(out.get()), output);
@@ -912,17 +724,46 @@ private Q_SLOTS:
         QCOMPARE(m_balloons, balloons);
     }
 
+    // LXQt's call is sent without waiting for a reply, so the only failure it
+    // can meet is the session bus gone after the checks on the system bus:
+    // the user hears about the session bus, not the system bus.
+    void sessionBusGoneBeforeTheHandOver()
+    {
+        setUpLogind({});
+        startSessionBus({});
+        startMock(u"lxqt_session"_s);
+        // logind keeps the request waiting in its last check, after marking
+        // that it was asked, while the session bus goes.
+        const QString asked = m_dir.filePath(u"locks-asked"_s);
+        addLogindMethod(u"ListInhibitors"_s, QString(), u"a(ssssuu)"_s,
+            u"open('%1', 'w').close()\nimport time\ntime.sleep(2)\nret = dbus.Array([], signature='(ssssuu)')"_s.arg(
+                asked));
+        qputenv("XDG_CURRENT_DESKTOP", "LXQt");
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+        QVERIFY(out);
+        auto power = makePower(out.get(), m_buses.sessionAddress(), m_buses.systemAddress());
+        power->powerOff();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(asked), 10000);
+        m_buses.stopSessionBus();
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_balloons,
+            QStringList { u"Ноктавель | Не удалось выключить компьютер: нет связи с сеансовой шиной D-Bus."_s }, 10000);
+        QCOMPARE(contents(out.get()), u"Ошибка\n"_s);
+        // The refusal came from the hand-over, not from a check or another route.
+        QCOMPARE(m_buses.logindCalls(), (QStringList { u"CanPowerOff"_s, u"ListInhibitors"_s }));
+    }
+
     // The test's session buses can start their own services and nothing of
     // the machine's, whatever desktops are installed on it.
     void sessionBusesStartOnlyTheirOwnServices()
     {
         startSessionBus({ u"gnome_session"_s });
-        QStringList names = sessionObserver().interface()->activatableServiceNames().value();
+        QStringList names = m_buses.sessionObserver().interface()->activatableServiceNames().value();
         names.sort();
         QCOMPARE(names, (QStringList { u"org.freedesktop.DBus"_s, u"org.gnome.SessionManager"_s }));
 
-        const QDBusConnection defaultBus
-            = QDBusConnection::connectToBus(m_defaultSessionAddress, QStringLiteral("nk-default-session-sealed"));
+        const QDBusConnection defaultBus = QDBusConnection::connectToBus(
+            m_buses.defaultSessionAddress(), QStringLiteral("nk-default-session-sealed"));
         QVERIFY(defaultBus.isConnected());
         const QStringList defaultNames = defaultBus.interface()->activatableServiceNames().value();
         QDBusConnection::disconnectFromBus(QStringLiteral("nk-default-session-sealed"));
@@ -1022,7 +863,7 @@ private Q_SLOTS:
             addLogindMethod(method, in, out, code);
         } else {
             const Template t = templateNamed(services.first());
-            const QDBusMessage added = callOn(sessionObserver(), t.busName, t.path, mockInterface,
+            const QDBusMessage added = m_buses.call(m_buses.sessionObserver(), t.busName, t.path, dbusMockInterface,
                 QStringLiteral("AddMethod"), { t.busName, method, in, out, code });
             QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
         }
@@ -1030,8 +871,8 @@ private Q_SLOTS:
 
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> printed(std::tmpfile(), &std::fclose);
         QVERIFY(printed);
-        const HangGuard guard(children());
-        auto power = makePower(printed.get(), m_sessionAddress, m_systemAddress);
+        const HangGuard guard(m_buses.processIds());
+        auto power = makePower(printed.get(), m_buses.sessionAddress(), m_buses.systemAddress());
         power->powerOff();
         QTRY_COMPARE_WITH_TIMEOUT(notifications(), QStringList { u"Ноктавель | "_s + notification }, 10000);
         QCOMPARE(contents(printed.get()), QStringLiteral("Ошибка\n"));
@@ -1058,8 +899,8 @@ private Q_SLOTS:
 
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
         QVERIFY(out);
-        const HangGuard guard(children());
-        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        const HangGuard guard(m_buses.processIds());
+        auto power = makePower(out.get(), m_buses.sessionAddress(), m_buses.systemAddress());
         power->reboot();
         QTRY_COMPARE_WITH_TIMEOUT(notifications().size(), 1, 30000);
         const QString prefix
@@ -1074,8 +915,9 @@ private Q_SLOTS:
 
         int asked = 0;
         for (int k = 1; k <= count; ++k) {
-            if (!callsOf(
-                    sessionObserver(), u"org.gnome.SessionManager"_s, u"/org/gnome/SessionManager/Inhibitor%1"_s.arg(k))
+            if (!m_buses
+                     .callsOf(m_buses.sessionObserver(), u"org.gnome.SessionManager"_s,
+                         u"/org/gnome/SessionManager/Inhibitor%1"_s.arg(k))
                      .isEmpty())
                 ++asked;
         }
@@ -1114,10 +956,10 @@ private Q_SLOTS:
         startSessionBus({});
         for (const QString &entry : mocks)
             startMock(entry);
-        setUpLogind(logind, m_mocks.empty() ? 0 : m_mocks.front()->processId());
+        setUpLogind(logind, m_buses.firstMockPid());
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
-        auto power = makePower(out.get(), m_sessionAddress, m_systemAddress);
+        auto power = makePower(out.get(), m_buses.sessionAddress(), m_buses.systemAddress());
         power->reboot();
         QTRY_COMPARE(m_balloons, QStringList { u"Ноктавель | "_s + balloon });
         QCOMPARE(contents(out.get()), QStringLiteral("Ошибка\n"));

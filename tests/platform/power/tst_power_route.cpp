@@ -1,5 +1,7 @@
+#include "platform/dbus/dbuscall_linux.h"
 #include "platform/power/power_route_linux.h"
 
+#include <QDBusMessage>
 #include <QTest>
 
 Q_DECLARE_METATYPE(PowerRoute)
@@ -264,8 +266,8 @@ private Q_SLOTS:
         QTest::newRow("Disconnected") << "org.freedesktop.DBus.Error.Disconnected"
                                       << QStringLiteral("Not connected to D-Bus server")
                                       << QStringLiteral("связь с шиной D-Bus прервалась");
-        QTest::newRow("a reply of the wrong shape") << RefusalTexts::unexpectedReplyError() << QString()
-                                                    << QStringLiteral("служба ответила не так, как положено");
+        QTest::newRow("a reply of the wrong shape")
+            << dbusUnexpectedReplyError() << QString() << QStringLiteral("служба ответила не так, как положено");
         QTest::newRow("an unknown error's message, bounded")
             << "org.example.Error" << QStringLiteral("<i>no</i>\n") + QString(500, u'x')
             << QStringLiteral("&lt;i&gt;no&lt;/i&gt; ") + QString(69, u'x') + QChar(u'\u2026');
@@ -281,6 +283,47 @@ private Q_SLOTS:
         QCOMPARE(RefusalTexts::body(PowerAction::Reboot, RefusalTexts::checkFailed(name, message)),
             QStringLiteral("Не удалось перезагрузить компьютер: не удалось проверить, разрешено ли это (") + explained
                 + QStringLiteral("); ничего не закрыто."));
+    }
+
+    // Every adapter reads answers through these three, so they must agree:
+    // anything but a reply is a failure, and only the lack of an answer is no
+    // reply (never a refusal).
+    void replyKinds_data()
+    {
+        QTest::addColumn<QDBusMessage>("reply");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("noReply");
+        QTest::addColumn<bool>("serviceMissing");
+
+        const auto error
+            = [](const char *name) { return QDBusMessage::createError(QLatin1String(name), QStringLiteral("words")); };
+        const QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.example.Service"),
+            QStringLiteral("/"), QStringLiteral("org.example.I"), QStringLiteral("M"));
+        QTest::newRow("a reply") << call.createReply(QVariantList { true }) << false << false << false;
+        QTest::newRow("an empty reply") << call.createReply() << false << false << false;
+        QTest::newRow("no message at all") << QDBusMessage() << true << true << false;
+        QTest::newRow("NoReply") << error("org.freedesktop.DBus.Error.NoReply") << true << true << false;
+        QTest::newRow("Timeout") << error("org.freedesktop.DBus.Error.Timeout") << true << true << false;
+        QTest::newRow("TimedOut") << error("org.freedesktop.DBus.Error.TimedOut") << true << true << false;
+        QTest::newRow("Disconnected") << error("org.freedesktop.DBus.Error.Disconnected") << true << true << false;
+        QTest::newRow("ServiceUnknown") << error("org.freedesktop.DBus.Error.ServiceUnknown") << true << false << true;
+        QTest::newRow("NameHasNoOwner") << error("org.freedesktop.DBus.Error.NameHasNoOwner") << true << false << true;
+        QTest::newRow("a refusal") << error("org.freedesktop.DBus.Error.AccessDenied") << true << false << false;
+        QTest::newRow("a reply of the wrong shape")
+            << QDBusMessage::createError(dbusUnexpectedReplyError(), QString()) << true << false << false;
+        // A signal or a call is no answer either, whatever its name.
+        QTest::newRow("a call") << call << true << false << false;
+    }
+
+    void replyKinds()
+    {
+        QFETCH(QDBusMessage, reply);
+        QFETCH(bool, error);
+        QFETCH(bool, noReply);
+        QFETCH(bool, serviceMissing);
+        QCOMPARE(dbusIsError(reply), error);
+        QCOMPARE(dbusIsNoReply(reply), noReply);
+        QCOMPARE(dbusIsServiceMissing(reply), serviceMissing);
     }
 };
 
