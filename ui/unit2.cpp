@@ -28,6 +28,13 @@ namespace {
 
 const QString nastroyka = QStringLiteral("nastroyka");
 
+// The autostart box names the system that starts the program at logon.
+#ifdef Q_OS_WIN
+const QString autostartCaption = QStringLiteral("Автозапуск с Windows");
+#else
+const QString autostartCaption = QStringLiteral("Автозапуск с системой");
+#endif
+
 QCheckBox *makeCheckBox(const QString &caption, QWidget *parent, int x, int y, int w, int h)
 {
     auto *box = new QCheckBox(caption, parent);
@@ -69,7 +76,7 @@ TForm2::TForm2(QWidget *parent)
 
     GroupBox3 = makeGroupBox(QStringLiteral("Запуск "), this, 8, 191, 209, 98);
     CheckBox3 = makeCheckBox(QStringLiteral("Автозапуск задачи"), GroupBox3, 16, 40, 201, 33);
-    CheckBox4 = makeCheckBox(QStringLiteral("Автозапуск с Windows"), GroupBox3, 16, 17, 201, 33);
+    CheckBox4 = makeCheckBox(autostartCaption, GroupBox3, 16, 17, 201, 33);
     Button1 = new QPushButton(QStringLiteral("П"), GroupBox3);
     Button1->setGeometry(149, 27, 16, 16);
     QFont small = tahoma;
