@@ -1,0 +1,228 @@
+#include "childtest.h"
+#include "ui/style.h"
+#include "ui/unit1.h"
+#include "ui/unit2.h"
+#include "ui/unit3.h"
+#include "ui/unit4.h"
+#include "ui_fakes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextLayout>
+
+// Last: the global tm would hide struct tm from the standard headers.
+#include "app/globals.h"
+
+// Every caption of the four windows has the room its font needs, at scale 1
+// and 2, with the fonts the system gives for Tahoma and Trebuchet MS. Each
+// case is a child process, since Qt takes its scale factor once, at start.
+
+namespace {
+
+QString where(const QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty()) {
+        if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+            name = b->text();
+        else if (const auto *l = qobject_cast<const QLabel *>(w))
+            name = l->text();
+        else if (const auto *g = qobject_cast<const QGroupBox *>(w))
+            name = g->title();
+    }
+    return QStringLiteral("%1 «%2»").arg(QString::fromLatin1(w->metaObject()->className()), name);
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The lines a word-wrapped label breaks its text into: its own, for one that
+// breaks at blanks only, else those QLabel draws.
+QStringList wrappedLines(const QLabel *label)
+{
+    if (const auto *own = dynamic_cast<const BlankWrappedLabel *>(label))
+        return own->lines();
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    const int width = label->contentsRect().width();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << label->text().mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The box a control's caption takes: as wide as the control's size hint
+// (text, indicator, padding), as high as the text's line, centred in the
+// control as the style draws it; a null rectangle for a control without one.
+QRect captionBox(const QWidget *w)
+{
+    const auto centred = [w](QSize hint) {
+        hint.setHeight(std::min(hint.height(), w->height()));
+        return QRect(QPoint(w->x(), w->y() + (w->height() - hint.height()) / 2), hint);
+    };
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+        if (label->text().isEmpty())
+            return {};
+        if (label->wordWrap())
+            return QRect(label->pos(), QSize(label->width(), label->heightForWidth(label->width())));
+        return centred(label->sizeHint());
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        if (button->text().isEmpty())
+            return {};
+        // A push button's caption keeps 3 pixels clear inside the padding on
+        // each side: one filling it edge to edge reads as cut.
+        const int clear = qobject_cast<const QPushButton *>(w) ? 6 : 0;
+        return centred(button->sizeHint() + QSize(clear, 0));
+    }
+    if (const auto *group = qobject_cast<const QGroupBox *>(w)) {
+        // Only the title's row: the frame below holds the other controls.
+        return QRect(group->pos(), QSize(group->minimumSizeHint().width(), group->fontMetrics().height()));
+    }
+    return {};
+}
+
+QStringList problems(QWidget *window)
+{
+    QStringList found;
+    const QList<QWidget *> all = window->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!w->isVisibleTo(window))
+            continue;
+        const QRect box = captionBox(w);
+        if (box.isNull())
+            continue;
+        const QString name = where(w);
+        const auto *label = qobject_cast<const QLabel *>(w);
+        const bool wrapped = label && label->wordWrap();
+        if (box.width() > w->width() || (wrapped && box.height() > w->height()))
+            found << QStringLiteral("%1 needs %2, has %3").arg(name, rectText(box), rectText(w->geometry()));
+        QWidget *parent = w->parentWidget();
+        if (parent != window && !parent->rect().contains(box))
+            found << QStringLiteral("%1 runs out of its group: %2 in %3").arg(name, rectText(box), rectText(parent->rect()));
+        if (parent == window && !window->rect().contains(box))
+            found << QStringLiteral("%1 runs out of the window: %2 in %3").arg(name, rectText(box), rectText(window->rect()));
+        // No caption runs into a control beside it, nor into its caption.
+        for (QWidget *other : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (other == w || !other->isVisibleTo(window))
+                continue;
+            const QRect theirs = captionBox(other).isNull() ? other->geometry() : captionBox(other);
+            if (box.intersects(theirs))
+                found << QStringLiteral("%1 runs into %2").arg(name, where(other));
+        }
+        if (wrapped) {
+            static const QRegularExpression address(QStringLiteral("\\w+://\\S+"));
+            const QStringList lines = wrappedLines(label);
+            for (auto m = address.globalMatch(label->text()); m.hasNext();) {
+                const QString url = m.next().captured();
+                if (!std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(url); }))
+                    found << QStringLiteral("%1 breaks %2 over lines: %3").arg(name, url, lines.join(u'|'));
+            }
+        }
+    }
+    found.sort();
+    return found;
+}
+
+int childMain(const QStringList &args)
+{
+    int argc = 1;
+    char name[] = "tst_textfit";
+    char *argv[] = { name, nullptr };
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    installFonts();
+    if (!QFontDatabase::hasFamily(args.value(1))) {
+        QTextStream(stdout) << args.value(1) << " is not installed";
+        return 0;
+    }
+    // One face of the two the program asks for in Tahoma's place.
+    for (const QString &family : { QStringLiteral("Tahoma"), QStringLiteral("Trebuchet MS") }) {
+        QFont::removeSubstitutions(family);
+        QFont::insertSubstitution(family, args.value(1));
+    }
+    QTemporaryDir dir;
+    FakePlatform fakes(dir.path());
+    applyStyle(QStringLiteral("Luna"));
+    ProgramWindows windows(fakes.platform);
+
+    QWidget *window = nullptr;
+    const QString which = args.value(0);
+    if (which == QLatin1String("Form1")) {
+        window = Form1;
+        window->show();
+    } else if (which == QLatin1String("Form2")) {
+        window = Form2;
+        window->show();
+    } else if (which == QLatin1String("Form3")) {
+        // As the countdown shows it, then its first tick.
+        Form3->Label1->setText(QStringLiteral("Выполнение задачи через: 2 минуты"));
+        Form3->Show();
+        Form3->Timer1Timer();
+        window = Form3;
+    } else if (which == QLatin1String("Form4")) {
+        window = Form4;
+        window->show();
+    }
+    if (!window || !QTest::qWaitForWindowExposed(window))
+        return 2;
+    QTextStream(stdout) << problems(window).join(u'\n');
+    return 0;
+}
+
+} // namespace
+
+class TestTextFit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyCaptionHasRoom_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("face");
+        for (const char *window : { "Form1", "Form2", "Form3", "Form4" }) {
+            for (const char *scale : { "1", "2" }) {
+                for (const char *face : { "Liberation Sans", "DejaVu Sans" })
+                    QTest::addRow("%s at %sx in %s", window, scale, face)
+                        << QString::fromLatin1(window) << QString::fromLatin1(scale) << QString::fromLatin1(face);
+            }
+        }
+    }
+
+    void everyCaptionHasRoom()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, scale);
+        QFETCH(QString, face);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const childtest::Run run = childtest::runChild({ QCoreApplication::applicationFilePath() }, { window, face }, env);
+        QCOMPARE(run.exitCode, 0);
+        if (!run.output.isEmpty())
+            QFAIL(qPrintable(run.output));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    return childtest::testOrChildMain<TestTextFit>(argc, argv, childMain);
+}
+
+#include "tst_textfit.moc"
