@@ -6,7 +6,8 @@ target_link_libraries(nk_uifakes PUBLIC nk_testsupport nk_ui)
 
 nk_add_test(NAME tst_unit1 SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_unit1.cpp LIBS nk_uifakes LABELS ui)
 
-# Every caption of the four windows fits its control, at scale 1 and 2.
-nk_add_test(NAME tst_textfit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_textfit.cpp
+# The four windows at scale 1 and 2: every caption has the room it needs, and
+# the banners draw from pictures as large as their boxes, with no extra threads.
+nk_add_test(NAME tst_scaling SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_scaling.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../support/childtest.h ${CMAKE_CURRENT_LIST_DIR}/../support/childtest.cpp
     LIBS nk_uifakes LABELS ui)

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,9 +20,11 @@
 // Last: the global tm would hide struct tm from the standard headers.
 #include "app/globals.h"
 
-// Every caption of the four windows has the room its font needs, at scale 1
-// and 2, with the fonts the system gives for Tahoma and Trebuchet MS. Each
-// case is a child process, since Qt takes its scale factor once, at start.
+// The windows at scale 1 and 2. Every caption of the four has the room its
+// font needs, with either face the system gives for Tahoma and Trebuchet MS;
+// the banners draw from pictures at least as large as their boxes, and
+// drawing them starts no threads. Each case is a child process, since Qt
+// takes its scale factor once, at start.
 
 namespace {
 
@@ -138,14 +141,49 @@ QStringList problems(QWidget *window)
     return found;
 }
 
+// The threads of this process, or -1 where the system does not list them.
+int threadCount()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    return tasks.exists() ? int(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()) : -1;
+}
+
+// Draws each banner by itself; prints the threads before and after, then
+// for each banner the size of the picture it drew from and of its box in
+// device pixels.
+int bannersChild()
+{
+    QTemporaryDir dir;
+    FakePlatform fakes(dir.path());
+    applyStyle(QStringLiteral("Luna"));
+    ProgramWindows windows(fakes.platform);
+    QTextStream out(stdout);
+    const int before = threadCount();
+    QStringList drawn;
+    for (TImage *image : { Form1->Image1, Form1->Image2, Form1->Image3, Form1->Image4 }) {
+        const QPixmap painted = image->grab();
+        const QSize picture = image->picture().size();
+        drawn << QStringLiteral("%1 %2x%3 in %4x%5")
+                     .arg(image->objectName())
+                     .arg(picture.width())
+                     .arg(picture.height())
+                     .arg(painted.width())
+                     .arg(painted.height());
+    }
+    out << "threads " << before << ' ' << threadCount() << '\n' << drawn.join(u'\n');
+    return 0;
+}
+
 int childMain(const QStringList &args)
 {
     int argc = 1;
-    char name[] = "tst_textfit";
+    char name[] = "tst_scaling";
     char *argv[] = { name, nullptr };
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     installFonts();
+    if (args.value(0) == QLatin1String("banners"))
+        return bannersChild();
     if (!QFontDatabase::hasFamily(args.value(1))) {
         QTextStream(stdout) << args.value(1) << " is not installed";
         return 0;
@@ -186,7 +224,7 @@ int childMain(const QStringList &args)
 
 } // namespace
 
-class TestTextFit : public QObject
+class TestScaling : public QObject
 {
     Q_OBJECT
 
@@ -218,11 +256,49 @@ private Q_SLOTS:
         if (!run.output.isEmpty())
             QFAIL(qPrintable(run.output));
     }
+
+    void bannersDrawFromPicturesAsLargeAsTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QStringList>("drawn"); // picture, in its box of device pixels
+        QTest::newRow("1x") << QStringLiteral("1")
+                            << QStringList { QStringLiteral("Image1 168x60 in 145x39"),
+                                   QStringLiteral("Image2 1038x222 in 198x61"),
+                                   QStringLiteral("Image3 302x189 in 198x134"),
+                                   QStringLiteral("Image4 496x168 in 145x33") };
+        // Two banners' own pictures are smaller than their boxes at 2x.
+        QTest::newRow("2x") << QStringLiteral("2")
+                            << QStringList { QStringLiteral("Image1 336x120 in 290x78"),
+                                   QStringLiteral("Image2 1038x222 in 396x122"),
+                                   QStringLiteral("Image3 604x378 in 396x268"),
+                                   QStringLiteral("Image4 496x168 in 290x66") };
+    }
+
+    void bannersDrawFromPicturesAsLargeAsTheirBoxes()
+    {
+        QFETCH(QString, scale);
+        QFETCH(QStringList, drawn);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const childtest::Run run
+            = childtest::runChild({ QCoreApplication::applicationFilePath() }, { QStringLiteral("banners") }, env);
+        QCOMPARE(run.exitCode, 0);
+        QStringList lines = run.output.split(u'\n');
+        const QStringList threads = lines.takeFirst().split(u' ');
+        QCOMPARE(lines, drawn);
+        QCOMPARE(threads.size(), 3);
+        if (threads.at(1) == QLatin1String("-1"))
+            QSKIP("the system lists no threads");
+        // Qt would decode, convert or stretch a large picture on its pool of
+        // threads, which then idle on beside the program.
+        QCOMPARE(threads.at(2), threads.at(1));
+    }
 };
 
 int main(int argc, char **argv)
 {
-    return childtest::testOrChildMain<TestTextFit>(argc, argv, childMain);
+    return childtest::testOrChildMain<TestScaling>(argc, argv, childMain);
 }
 
-#include "tst_textfit.moc"
+#include "tst_scaling.moc"
