@@ -141,6 +141,17 @@ QStringList problems(QWidget *window)
     return found;
 }
 
+// The child's exit code when the face asked for is not installed.
+constexpr int faceMissing = 3;
+
+#ifdef Q_OS_WIN
+// Under Wine without a desktop Qt has no system fonts to measure with.
+constexpr bool facesMayBeMissing = true;
+#else
+// The program's dependencies install both faces.
+constexpr bool facesMayBeMissing = false;
+#endif
+
 // The threads of this process, or -1 where the system does not list them.
 int threadCount()
 {
@@ -184,14 +195,15 @@ int childMain(const QStringList &args)
     installFonts();
     if (args.value(0) == QLatin1String("banners"))
         return bannersChild();
-    if (!QFontDatabase::hasFamily(args.value(1))) {
-        QTextStream(stdout) << args.value(1) << " is not installed";
-        return 0;
-    }
-    // One face of the two the program asks for in Tahoma's place.
-    for (const QString &family : { QStringLiteral("Tahoma"), QStringLiteral("Trebuchet MS") }) {
-        QFont::removeSubstitutions(family);
-        QFont::insertSubstitution(family, args.value(1));
+    if (!QFontDatabase::hasFamily(args.value(1)))
+        return faceMissing;
+    // One face of those the program asks for in Tahoma's place, where the
+    // system has no Tahoma of its own.
+    if (args.value(1) != QLatin1String("Tahoma")) {
+        for (const QString &family : { QStringLiteral("Tahoma"), QStringLiteral("Trebuchet MS") }) {
+            QFont::removeSubstitutions(family);
+            QFont::insertSubstitution(family, args.value(1));
+        }
     }
     QTemporaryDir dir;
     FakePlatform fakes(dir.path());
@@ -234,9 +246,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("scale");
         QTest::addColumn<QString>("face");
+#ifdef Q_OS_WIN
+        const char *const faces[] = { "Tahoma" };
+#else
+        const char *const faces[] = { "Liberation Sans", "DejaVu Sans" };
+#endif
         for (const char *window : { "Form1", "Form2", "Form3", "Form4" }) {
             for (const char *scale : { "1", "2" }) {
-                for (const char *face : { "Liberation Sans", "DejaVu Sans" })
+                for (const char *face : faces)
                     QTest::addRow("%s at %sx in %s", window, scale, face)
                         << QString::fromLatin1(window) << QString::fromLatin1(scale) << QString::fromLatin1(face);
             }
@@ -252,9 +269,13 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         const childtest::Run run = childtest::runChild({ QCoreApplication::applicationFilePath() }, { window, face }, env);
+        if (facesMayBeMissing && run.exitCode == faceMissing)
+            QSKIP(qPrintable(face + QStringLiteral(" is not installed")));
+        QVERIFY2(run.exitCode != faceMissing, qPrintable(face + QStringLiteral(" is not installed")));
         QCOMPARE(run.exitCode, 0);
-        if (!run.output.isEmpty())
-            QFAIL(qPrintable(run.output));
+        const QString problems = QString(run.output).remove(u'\r');
+        if (!problems.isEmpty())
+            QFAIL(qPrintable(problems));
     }
 
     void bannersDrawFromPicturesAsLargeAsTheirBoxes_data()
@@ -284,7 +305,7 @@ private Q_SLOTS:
         const childtest::Run run
             = childtest::runChild({ QCoreApplication::applicationFilePath() }, { QStringLiteral("banners") }, env);
         QCOMPARE(run.exitCode, 0);
-        QStringList lines = run.output.split(u'\n');
+        QStringList lines = QString(run.output).remove(u'\r').split(u'\n');
         const QStringList threads = lines.takeFirst().split(u' ');
         QCOMPARE(lines, drawn);
         QCOMPARE(threads.size(), 3);
