@@ -7,7 +7,8 @@ usage: bench/run.py <build dir> [--runs N] [--short | --quick]
 Prints, side by side with ratios to the floor:
   start-up      exec to the first mapped top-level window (X MapNotify event),
                 median of N runs (default 7)
-  memory        resident and anonymous memory 3 s after start
+  memory        resident and anonymous memory, and the number of threads,
+                3 s after start
   idle          CPU time and wakeups (voluntary context switches, all threads)
                 over 20 s with nothing to do
   counting      the same over 20 s while a countdown runs (floor: one 1 s timer
@@ -139,7 +140,7 @@ def memory(pid):
         for line in f:
             key, _, value = line.partition(":")
             fields[key] = value.strip()
-    return int(fields["VmRSS"].split()[0]), int(fields["RssAnon"].split()[0])
+    return int(fields["VmRSS"].split()[0]), int(fields["RssAnon"].split()[0]), int(fields["Threads"])
 
 
 def cpu_and_wakeups(pid):
@@ -158,12 +159,12 @@ def cpu_and_wakeups(pid):
 def activity(rig, cmd, seconds=20, settle=3):
     proc, _ = rig.start(cmd)
     time.sleep(settle)
-    rss, anon = memory(proc.pid)
+    rss, anon, threads = memory(proc.pid)
     cpu0, wake0 = cpu_and_wakeups(proc.pid)
     time.sleep(seconds)
     cpu1, wake1 = cpu_and_wakeups(proc.pid)
     rig.stop(proc)
-    return {"rss": rss, "anon": anon, "cpu": cpu1 - cpu0, "wakeups": (wake1 - wake0) / seconds if seconds else 0.0}
+    return {"rss": rss, "anon": anon, "threads": threads, "cpu": cpu1 - cpu0, "wakeups": (wake1 - wake0) / seconds if seconds else 0.0}
 
 
 def power_request_time(rig, minutes, folder_name):
@@ -239,6 +240,7 @@ def main():
     for key, label in (("rss", "resident memory after 3 s (KiB)"), ("anon", "anonymous memory after 3 s (KiB)")):
         n, f = idle["noktavel"][key], idle["floor"][key]
         print(f"{label:34}{n:12d}{f:12d}  {ratio(n, f)}")
+    print(f"{'threads after 3 s':34}{idle['noktavel']['threads']:12d}{idle['floor']['threads']:12d}")
     if QUICK:
         return
     for title, data in (("idle", idle), ("counting", counting)):

@@ -25,17 +25,23 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimeEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,95 @@ bool windowsArePlaced()
     return !QGuiApplication::platformName().startsWith(u"wayland");
 }
 
+// The same picture at twice its size: ":/images/image1.png" → ":/images/image1@2x.png".
+QString atTwiceTheSize(const QString &resource)
+{
+    const qsizetype dot = resource.lastIndexOf(u'.');
+    return resource.left(dot) + QStringLiteral("@2x") + resource.mid(dot);
+}
+
+// Decoded and premultiplied here: QPixmap would convert a picture with
+// transparent parts to the screen's form on Qt's pool of threads (three for
+// the widest banner), which then idle on beside the program. The opaque
+// pictures come out of the decoder in the screen's form already.
+QPixmap decoded(const QString &resource, qreal ratio)
+{
+    QImage image(resource);
+    if (image.format() == QImage::Format_ARGB32) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qPremultiply(line[x]);
+        }
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// The picture resampled to exactly size: each pixel the mean of the source
+// area it covers, which keeps the banners' text clear when they shrink. Done
+// here rather than by QImage::scaled, which spreads a large picture over
+// Qt's pool of threads. Either 32-bit form (opaque or premultiplied) is
+// averaged channel by channel.
+QImage resampled(const QImage &source, QSize size)
+{
+    if (source.isNull() || size.isEmpty())
+        return {};
+    if (source.size() == size)
+        return source;
+    const int sw = source.width(), sh = source.height(), dw = size.width(), dh = size.height();
+    // Per destination column (or row): the source pixels it covers and their weights.
+    struct Tap { int first; std::vector<float> weights; };
+    const auto taps = [](int from, int to) {
+        std::vector<Tap> result(to);
+        const double step = double(from) / to;
+        for (int d = 0; d < to; ++d) {
+            const double begin = d * step, end = (d + 1) * step;
+            Tap &tap = result[d];
+            tap.first = int(begin);
+            for (int s = tap.first; s < from && s < end; ++s)
+                tap.weights.push_back(float((std::min(end, s + 1.0) - std::max(begin, double(s))) / step));
+        }
+        return result;
+    };
+    const std::vector<Tap> columns = taps(sw, dw), rows = taps(sh, dh);
+    // Across first, into floats, then down.
+    std::vector<float> across(size_t(dw) * sh * 4);
+    for (int y = 0; y < sh; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        float *out = &across[size_t(y) * dw * 4];
+        for (int x = 0; x < dw; ++x, out += 4) {
+            const Tap &tap = columns[x];
+            for (size_t i = 0; i < tap.weights.size(); ++i) {
+                const QRgb p = line[tap.first + int(i)];
+                const float w = tap.weights[i];
+                out[0] += w * qAlpha(p);
+                out[1] += w * qRed(p);
+                out[2] += w * qGreen(p);
+                out[3] += w * qBlue(p);
+            }
+        }
+    }
+    QImage result(size, source.format());
+    const auto channel = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
+    for (int y = 0; y < dh; ++y) {
+        const Tap &tap = rows[y];
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < dw; ++x) {
+            float sum[4] = {};
+            for (size_t i = 0; i < tap.weights.size(); ++i) {
+                const float *in = &across[(size_t(tap.first + int(i)) * dw + x) * 4];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += tap.weights[i] * in[c];
+            }
+            line[x] = qRgba(channel(sum[1]), channel(sum[2]), channel(sum[3]), channel(sum[0]));
+        }
+    }
+    return result;
+}
+
 // Shows a modeless window, or brings it to the front when it is already shown.
 void bringToFront(QWidget *window)
 {
@@ -92,18 +187,39 @@ TImage::TImage(const QString &resource, const QString &tooltip, QWidget *parent)
 
 const QPixmap &TImage::picture() const
 {
-    if (m_picture.isNull())
-        m_picture.load(m_resource);
+    // The picture at its own size where it covers the box in device pixels,
+    // else the one at twice the size; chosen again when the screen changes.
+    const QSize box = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    const auto covers = [&box](QSize picture) { return picture.width() >= box.width() && picture.height() >= box.height(); };
+    const bool atTwice = !m_picture.isNull() && m_picture.devicePixelRatio() > 1;
+    const QSize single = m_picture.isNull() ? QImageReader(m_resource).size()
+        : atTwice                           ? m_picture.size() / 2
+                                            : m_picture.size();
+    const bool wantTwice = !covers(single);
+    if (m_picture.isNull() || wantTwice != atTwice)
+        m_picture = wantTwice ? decoded(atTwiceTheSize(m_resource), 2) : decoded(m_resource, 1);
     return m_picture;
 }
 
 void TImage::paintEvent(QPaintEvent *)
 {
-    // The source pictures are larger than their boxes, so smooth scaling keeps
-    // them sharp on screens with more than one device pixel per pixel.
+    // Drawn from a copy at the box's size in device pixels, made once from a
+    // picture at least as large as the box: a stretched drawing would have
+    // Qt's painter spread the rows of the taller banners over its pool of
+    // threads at every paint.
+    const qreal ratio = devicePixelRatioF();
+    const QSize box = (QSizeF(size()) * ratio).toSize();
+    const QString key = QStringLiteral("%1 %2x%3").arg(m_resource).arg(box.width()).arg(box.height());
+    QPixmap shown;
+    if (!QPixmapCache::find(key, &shown)) {
+        shown = QPixmap::fromImage(resampled(picture().toImage(), box));
+        shown.setDevicePixelRatio(ratio);
+        QPixmapCache::insert(key, shown);
+        // The source is decoded again only for another box or screen.
+        m_picture = QPixmap();
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), picture());
+    painter.drawPixmap(QPoint(0, 0), shown);
 }
 
 TForm1::TForm1(QWidget *parent)
@@ -138,9 +254,9 @@ TForm1::TForm1(QWidget *parent)
     Image2 = new TImage(QStringLiteral(":/images/image2.png"),
         QStringLiteral("Хочешь зарабатать ? Есть работа для когото тогда тебе сюда .."), this);
     Image2->setGeometry(167, 8, 198, 61);
-    Image3 = new TImage(QStringLiteral(":/images/image3.jpg"), QStringLiteral("это лучшие скидки и акции..."), this);
+    Image3 = new TImage(QStringLiteral(":/images/image3.png"), QStringLiteral("это лучшие скидки и акции..."), this);
     Image3->setGeometry(167, 75, 198, 134);
-    Image4 = new TImage(QStringLiteral(":/images/image4.jpg"),
+    Image4 = new TImage(QStringLiteral(":/images/image4.png"),
         QStringLiteral("Хочешь увидеть свою рекламу в программах пиши сюда..."), this);
     Image4->setGeometry(8, 176, 145, 33);
 

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,13 @@
 #include <algorithm>
 
 namespace {
+
+// The autostart box names the system that starts the program at logon.
+#ifdef Q_OS_WIN
+const QString autostartCaption = QStringLiteral("Автозапуск с Windows");
+#else
+const QString autostartCaption = QStringLiteral("Автозапуск с системой");
+#endif
 
 QCheckBox *makeCheckBox(const QString &caption, QWidget *parent, int x, int y, int w, int h)
 {
@@ -39,6 +47,29 @@ QGroupBox *makeGroupBox(const QString &caption, QWidget *parent, int x, int y, i
     auto *group = new QGroupBox(caption, parent);
     group->setGeometry(x, y, w, h);
     return group;
+}
+
+// The written width is a floor: a caption that needs more widens its control.
+// A push button's caption also keeps 3 pixels clear inside the style's padding,
+// so that it never fills the button edge to edge.
+void growToCaption(QWidget *control)
+{
+    const int needed = control->sizeHint().width() + (qobject_cast<QPushButton *>(control) ? 6 : 0);
+    if (needed > control->width())
+        control->resize(needed, control->height());
+}
+
+// Where the group's contents end: a check box or label as far as its
+// caption reaches (several are written wider than their group), any other
+// control with its whole box.
+int rightOfChildren(const QWidget *parent)
+{
+    int right = 0;
+    for (const QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const bool caption = qobject_cast<const QCheckBox *>(child) || qobject_cast<const QLabel *>(child);
+        right = std::max(right, child->x() + (caption ? std::min(child->width(), child->sizeHint().width()) : child->width()));
+    }
+    return right;
 }
 
 } // namespace
@@ -68,7 +99,7 @@ TForm2::TForm2(QWidget *parent)
 
     GroupBox3 = makeGroupBox(QStringLiteral("Запуск "), this, 8, 191, 209, 98);
     CheckBox3 = makeCheckBox(QStringLiteral("Автозапуск задачи"), GroupBox3, 16, 40, 201, 33);
-    CheckBox4 = makeCheckBox(QStringLiteral("Автозапуск с Windows"), GroupBox3, 16, 17, 201, 33);
+    CheckBox4 = makeCheckBox(autostartCaption, GroupBox3, 16, 17, 201, 33);
     Button1 = new QPushButton(QStringLiteral("П"), GroupBox3);
     Button1->setGeometry(149, 27, 16, 16);
     QFont small = tahoma;
@@ -190,6 +221,50 @@ void TForm2::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    if (!m_fitted) {
+        m_fitted = true;
+        fitToTexts();
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm2::fitToTexts()
+{
+    // Measured at the first showing, not at start-up, where no font beyond
+    // the main window's needs loading. The boxes are sized for Tahoma; a
+    // wider face widens the controls, their groups and the window, keeping
+    // every control where it was written as the least.
+    for (QCheckBox *b : { CheckBox1, CheckBox2, CheckBox7, CheckBox5, CheckBox6, CheckBox3, CheckBox4, CheckBox8 })
+        growToCaption(b);
+    for (QWidget *w : std::initializer_list<QWidget *> { Label1, Button3, Button2, Button4 })
+        growToCaption(w);
+    // "П" stands clear of the caption it confirms.
+    const int captionEnd = CheckBox4->x() + CheckBox4->sizeHint().width() + 2;
+    if (Button1->x() < captionEnd)
+        Button1->move(captionEnd, Button1->y());
+
+    // The four groups stay one column of one width, with the written margin
+    // of 8 between their contents and the right frame; the two buttons share
+    // the row below, "Отмена" ending with the groups.
+    int right = GroupBox1->x() + GroupBox1->width();
+    for (QGroupBox *g : { GroupBox1, GroupBox2, GroupBox3, GroupBox4 })
+        right = std::max({ right, g->x() + rightOfChildren(g) + 8, g->x() + g->minimumSizeHint().width() });
+    right = std::max(right, Button2->x() + Button2->width() + 7 + Button4->width());
+    for (QGroupBox *g : { GroupBox1, GroupBox2, GroupBox3, GroupBox4 })
+        g->resize(right - g->x(), g->height());
+    Button4->move(right - Button4->width(), Button4->y());
+
+    const QSize before = size();
+    const QSize fitted(std::max(width(), right + 8), height());
+    if (fitted == before)
+        return;
+    setFixedSize(fitted);
+    // Still centred where it was placed.
+    move(x() - (fitted.width() - before.width()) / 2, y());
 }
 
 void TForm2::hideEvent(QHideEvent *event)

@@ -67,9 +67,13 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCheckBox *box(int n) const;
     QString executeOpenDialog1();
+    void fitToTexts();
+
+    bool m_fitted = false;
 };

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -154,6 +155,10 @@ void TForm3::fitToTexts()
     // evenly about its centre.
     for (QPushButton *button : { Button1, Button2 })
         fitCaption(button);
+    // The written width is the least; a wider headline widens the window,
+    // with the written margin of 8 beside it.
+    const int needed = std::max(Label1->x() + Label1->width(), Label2->x() + Label2->width()) + 8;
+    setFixedSize(std::max(216, needed), 154);
 }
 
 void TForm3::FormShow()

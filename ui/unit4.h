@@ -2,7 +2,28 @@
 
 #include <QWidget>
 
-class QLabel;
+#include <QLabel>
+#include <QStringList>
+
+// A word-wrapped label that breaks its text at blanks only, as the designer's
+// label does: Qt's own wrapping would also break after "http://".
+class BlankWrappedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    // The lines it draws, top to bottom, at its present width.
+    QStringList lines() const { return linesFor(contentsRect().width() - 2 * margin()); }
+    QStringList linesFor(int width) const;
+    // The widest run of text between blanks: the least width that breaks no word.
+    int widestWord() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // The About window: the maker's name, the program and its version, and the
 // site's address as a link. Hidden at creation and by its close button;
@@ -25,6 +46,7 @@ protected:
 
 private:
     void centreOverOwner();
+    void fitToTexts();
 
     bool m_placed = false;
 };

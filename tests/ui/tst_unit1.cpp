@@ -237,9 +237,9 @@ private Q_SLOTS:
                                 << u"Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"_s << image1Url();
         QTest::newRow("Image2") << 2 << u":/images/image2.png"_s << QByteArray("png") << QSize(1038, 222)
                                 << u"Хочешь зарабатать ? Есть работа для когото тогда тебе сюда .."_s << image2Url();
-        QTest::newRow("Image3") << 3 << u":/images/image3.jpg"_s << QByteArray("jpeg") << QSize(302, 189)
+        QTest::newRow("Image3") << 3 << u":/images/image3.png"_s << QByteArray("png") << QSize(302, 189)
                                 << u"это лучшие скидки и акции..."_s << image3Url();
-        QTest::newRow("Image4") << 4 << u":/images/image4.jpg"_s << QByteArray("jpeg") << QSize(496, 168)
+        QTest::newRow("Image4") << 4 << u":/images/image4.png"_s << QByteArray("png") << QSize(496, 168)
                                 << u"Хочешь увидеть свою рекламу в программах пиши сюда..."_s << feedbackPageUrl();
     }
     void bannersHaveTheirPicturesTooltipsAndLinks()

@@ -6,6 +6,7 @@
 #include "ui_fakes.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -125,6 +126,21 @@ private Q_SLOTS:
         QCOMPARE(m_fakes->messages->errors, QStringList());
         QVERIFY(!Form2->isVisible());
         QVERIFY(!dos); // a load that changes CheckBox4 leaves it false
+    }
+
+    void autostartBoxNamesTheRunningSystem()
+    {
+        start(QString());
+#ifdef Q_OS_WIN
+        const QString expected = QStringLiteral("Автозапуск с Windows");
+#else
+        // Linux has no Windows to start with.
+        const QString expected = QStringLiteral("Автозапуск с системой");
+#endif
+        QCOMPARE(Form2->CheckBox4->text(), expected);
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(Form2->CheckBox4);
+        QVERIFY(box);
+        QCOMPARE(box->text(QAccessible::Name), expected);
     }
 
     // CheckBox4 counts only once "П" confirmed it; every other closing puts
