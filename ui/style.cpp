@@ -3,6 +3,7 @@
 #include "base/apperror.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -33,12 +34,30 @@ void installFonts()
     QFont::insertSubstitutions(
         QStringLiteral("Trebuchet MS"), { QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
 
-    // Every window is drawn in Tahoma 11 px. Set as the application font, not
-    // per window: widgets polished by the style sheet take the application
-    // font rather than their parent's.
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    // Every window is drawn in Tahoma 11 px. Set as the application font
+    // too: widgets polished by the style sheet take the application font
+    // rather than their parent's. The windows set it on themselves as well,
+    // so that one made without this (a test's) is laid out the same.
+    QApplication::setFont(tahoma(11));
+}
+
+QFont pixelFont(const QString &family, int pixels)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QFont tahoma(int pixels)
+{
+    return pixelFont(QStringLiteral("Tahoma"), pixels);
+}
+
+void makeGreen(QLabel *label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    label->setPalette(palette);
 }
 
 QIcon programIcon()

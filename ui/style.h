@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QString>
+
+class QLabel;
 
 // Applies a style compiled into the program, looked up by name without regard
 // to case. Raises "Style '<name>' not found" when there is none of that name.
@@ -14,3 +17,11 @@ void installFonts();
 
 // The program's icon, for the windows and the tray.
 QIcon programIcon();
+
+// A face at a size in pixels, as the windows give their fonts.
+QFont pixelFont(const QString &family, int pixels);
+// The windows' own face; its substitutes are installed by installFonts().
+QFont tahoma(int pixels);
+
+// The green of the status and the reminder's and About window's texts.
+void makeGreen(QLabel *label);

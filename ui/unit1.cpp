@@ -232,21 +232,17 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(373, 218);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(tahoma(11));
 
     // Children in creation order: a later one is drawn over an earlier one.
     Label1 = new QLabel(CountdownTexts::idleStatus(), this);
     Label1->setGeometry(8, 101, 145, 36);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont bold = font;
+    QFont bold = tahoma(11);
     bold.setBold(true);
     Label1->setFont(bold);
-    QPalette green = Label1->palette();
-    green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
-    Label1->setPalette(green);
+    makeGreen(Label1);
 
     Image1 = new TImage(QStringLiteral(":/images/image1.png"),
         QStringLiteral("Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"), this);

@@ -8,6 +8,7 @@
 #include "platform/sound/signalfilter.h"
 #include "settings/inifile.h"
 #include "ui/handler.h"
+#include "ui/style.h"
 #include "ui/unit1.h"
 #include "ui/unit3.h"
 
@@ -82,9 +83,7 @@ TForm2::TForm2(QWidget *parent)
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Настройки"));
-    QFont tahoma(QStringLiteral("Tahoma")); // its substitutes are installed at start-up
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    setFont(tahoma(11));
     setFixedSize(225, 449);
 
     // Created in tab order, which Qt takes as the focus chain.
@@ -102,9 +101,7 @@ TForm2::TForm2(QWidget *parent)
     CheckBox4 = makeCheckBox(autostartCaption, GroupBox3, 16, 17, 201, 33);
     Button1 = new QPushButton(QStringLiteral("П"), GroupBox3);
     Button1->setGeometry(149, 27, 16, 16);
-    QFont small = tahoma;
-    small.setPixelSize(8);
-    Button1->setFont(small);
+    Button1->setFont(tahoma(8));
     // The style's padding would leave no room for the letter in 16 × 16.
     Button1->setStyleSheet(QStringLiteral("padding: 0px;"));
     Button1->setToolTip(QStringLiteral("Для добавление в автозапуск требуется подтверждение"));

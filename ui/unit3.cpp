@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/sound/sound.h"
 #include "ui/handler.h"
+#include "ui/style.h"
 #include "ui/unit1.h"
 #include "ui/unit2.h"
 
@@ -18,20 +19,6 @@
 #include <exception>
 
 namespace {
-
-QFont pixelFont(int pixels)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-void makeGreen(QLabel *label)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
-    label->setPalette(palette);
-}
 
 void fitCaption(QPushButton *button)
 {
@@ -54,7 +41,7 @@ TForm3::TForm3(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Напоминание"));
     setFixedSize(216, 154);
-    setFont(pixelFont(11));
+    setFont(tahoma(11));
 
     Label1 = new QLabel(QStringLiteral("Выполнение задачи через: 2 минуты "), this);
     Label1->move(8, 8);

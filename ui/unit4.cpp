@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "ui/clicks.h"
 #include "ui/handler.h"
+#include "ui/style.h"
 #include "ui/unit1.h"
 #include "ui/weblinks.h"
 
@@ -17,13 +18,6 @@
 
 namespace {
 
-QFont pixelFont(const QString &family, int pixels)
-{
-    QFont font(family);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 } // namespace
 
 TForm4::TForm4(QWidget *parent)
@@ -34,7 +28,7 @@ TForm4::TForm4(QWidget *parent)
     setWindowTitle(QStringLiteral("О программе"));
     // Sizes are in device-independent pixels: Qt scales them on HiDPI screens.
     setFixedSize(259, 185);
-    setFont(pixelFont(QStringLiteral("Tahoma"), 11));
+    setFont(tahoma(11));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -51,21 +45,19 @@ TForm4::TForm4(QWidget *parent)
     // Three blanks after the version and one after the colon, as designed.
     Label2 = new BlankWrappedLabel(
         QStringLiteral("Программа: Ноктавель Версия: 3.2   Официальный сайт: ") + address + QLatin1Char('/'), this);
-    Label2->setFont(pixelFont(QStringLiteral("Tahoma"), 19));
+    Label2->setFont(tahoma(19));
     Label2->setGeometry(8, 56, 241, 97);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2->setEnabled(false);
 
     Label3 = new QLabel(address, this);
-    QFont link = pixelFont(QStringLiteral("Tahoma"), 12);
+    QFont link = tahoma(12);
     link.setUnderline(true);
     Label3->setFont(link);
     Label3->setGeometry(108, 165, 137, 14);
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette green = Label3->palette();
-    green.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
-    Label3->setPalette(green);
+    makeGreen(Label3);
     // The window's button-face background would otherwise make the label draw
     // in ButtonText, not in the green set here.
     Label3->setForegroundRole(QPalette::WindowText);
