@@ -43,6 +43,8 @@ TForm3::TForm3(QWidget *parent)
     setFixedSize(216, 154);
     setFont(tahoma(11));
 
+    // The designer's caption, trailing blank and all; the countdown writes its
+    // own headline over it before every showing.
     Label1 = new QLabel(QStringLiteral("Выполнение задачи через: 2 минуты "), this);
     Label1->move(8, 8);
     QFont underlined = Label1->font();
