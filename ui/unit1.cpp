@@ -26,14 +26,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
@@ -41,7 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <vector>
+
 
 namespace {
 
@@ -54,18 +51,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const QString text = key->text();
-            const bool printable = !text.isEmpty() && text.at(0).isPrint();
-            if (printable && !key->matches(QKeySequence::Paste)) {
-                for (const QChar c : text) {
-                    if (c < u'0' || c > u'9') // ASCII digits only: the conversion knows no others
-                        return true;
-                }
-            }
-        }
+        if (event->type() == QEvent::KeyPress && typesANonDigit(*static_cast<QKeyEvent *>(event)))
+            return true;
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // ASCII digits only: the conversion knows no others.
+    static bool typesANonDigit(const QKeyEvent &key)
+    {
+        const QString text = key.text();
+        if (text.isEmpty() || !text.at(0).isPrint() || key.matches(QKeySequence::Paste))
+            return false;
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c < u'0' || c > u'9'; });
     }
 };
 
@@ -73,95 +71,6 @@ protected:
 bool windowsArePlaced()
 {
     return !QGuiApplication::platformName().startsWith(u"wayland");
-}
-
-// The same picture at twice its size: ":/images/image1.png" → ":/images/image1@2x.png".
-QString atTwiceTheSize(const QString &resource)
-{
-    const qsizetype dot = resource.lastIndexOf(u'.');
-    return resource.left(dot) + QStringLiteral("@2x") + resource.mid(dot);
-}
-
-// Decoded and premultiplied here: QPixmap would convert a picture with
-// transparent parts to the screen's form on Qt's pool of threads (three for
-// the widest banner), which then idle on beside the program. The opaque
-// pictures come out of the decoder in the screen's form already.
-QPixmap decoded(const QString &resource, qreal ratio)
-{
-    QImage image(resource);
-    if (image.format() == QImage::Format_ARGB32) {
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = qPremultiply(line[x]);
-        }
-        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
-// The picture resampled to exactly size: each pixel the mean of the source
-// area it covers, which keeps the banners' text clear when they shrink. Done
-// here rather than by QImage::scaled, which spreads a large picture over
-// Qt's pool of threads. Either 32-bit form (opaque or premultiplied) is
-// averaged channel by channel.
-QImage resampled(const QImage &source, QSize size)
-{
-    if (source.isNull() || size.isEmpty())
-        return {};
-    if (source.size() == size)
-        return source;
-    const int sw = source.width(), sh = source.height(), dw = size.width(), dh = size.height();
-    // Per destination column (or row): the source pixels it covers and their weights.
-    struct Tap { int first; std::vector<float> weights; };
-    const auto taps = [](int from, int to) {
-        std::vector<Tap> result(to);
-        const double step = double(from) / to;
-        for (int d = 0; d < to; ++d) {
-            const double begin = d * step, end = (d + 1) * step;
-            Tap &tap = result[d];
-            tap.first = int(begin);
-            for (int s = tap.first; s < from && s < end; ++s)
-                tap.weights.push_back(float((std::min(end, s + 1.0) - std::max(begin, double(s))) / step));
-        }
-        return result;
-    };
-    const std::vector<Tap> columns = taps(sw, dw), rows = taps(sh, dh);
-    // Across first, into floats, then down.
-    std::vector<float> across(size_t(dw) * sh * 4);
-    for (int y = 0; y < sh; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        float *out = &across[size_t(y) * dw * 4];
-        for (int x = 0; x < dw; ++x, out += 4) {
-            const Tap &tap = columns[x];
-            for (size_t i = 0; i < tap.weights.size(); ++i) {
-                const QRgb p = line[tap.first + int(i)];
-                const float w = tap.weights[i];
-                out[0] += w * qAlpha(p);
-                out[1] += w * qRed(p);
-                out[2] += w * qGreen(p);
-                out[3] += w * qBlue(p);
-            }
-        }
-    }
-    QImage result(size, source.format());
-    const auto channel = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
-    for (int y = 0; y < dh; ++y) {
-        const Tap &tap = rows[y];
-        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
-        for (int x = 0; x < dw; ++x) {
-            float sum[4] = {};
-            for (size_t i = 0; i < tap.weights.size(); ++i) {
-                const float *in = &across[(size_t(tap.first + int(i)) * dw + x) * 4];
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += tap.weights[i] * in[c];
-            }
-            line[x] = qRgba(channel(sum[1]), channel(sum[2]), channel(sum[3]), channel(sum[0]));
-        }
-    }
-    return result;
 }
 
 // Shows a modeless window, or brings it to the front when it is already shown.
@@ -176,56 +85,26 @@ void bringToFront(QWidget *window)
 
 } // namespace
 
-TImage::TImage(const QString &resource, const QString &tooltip, QWidget *parent)
-    : QWidget(parent)
-    , m_resource(resource)
-{
-    setToolTip(tooltip);
-    setCursor(Qt::PointingHandCursor);
-    connect(new ClickTracker(this), &ClickTracker::clicked, this, &TImage::clicked);
-}
-
-const QPixmap &TImage::picture() const
-{
-    // The picture at its own size where it covers the box in device pixels,
-    // else the one at twice the size; chosen again when the screen changes.
-    const QSize box = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    const auto covers = [&box](QSize picture) { return picture.width() >= box.width() && picture.height() >= box.height(); };
-    const bool atTwice = !m_picture.isNull() && m_picture.devicePixelRatio() > 1;
-    const QSize single = m_picture.isNull() ? QImageReader(m_resource).size()
-        : atTwice                           ? m_picture.size() / 2
-                                            : m_picture.size();
-    const bool wantTwice = !covers(single);
-    if (m_picture.isNull() || wantTwice != atTwice)
-        m_picture = wantTwice ? decoded(atTwiceTheSize(m_resource), 2) : decoded(m_resource, 1);
-    return m_picture;
-}
-
-void TImage::paintEvent(QPaintEvent *)
-{
-    // Drawn from a copy at the box's size in device pixels, made once from a
-    // picture at least as large as the box: a stretched drawing would have
-    // Qt's painter spread the rows of the taller banners over its pool of
-    // threads at every paint.
-    const qreal ratio = devicePixelRatioF();
-    const QSize box = (QSizeF(size()) * ratio).toSize();
-    const QString key = QStringLiteral("%1 %2x%3").arg(m_resource).arg(box.width()).arg(box.height());
-    QPixmap shown;
-    if (!QPixmapCache::find(key, &shown)) {
-        shown = QPixmap::fromImage(resampled(picture().toImage(), box));
-        shown.setDevicePixelRatio(ratio);
-        QPixmapCache::insert(key, shown);
-        // The source is decoded again only for another box or screen.
-        m_picture = QPixmap();
-    }
-    QPainter painter(this);
-    painter.drawPixmap(QPoint(0, 0), shown);
-}
-
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     installAccessibility();
+    createWindow();
+    // Children in creation order: a later one is drawn over an earlier one.
+    createStatusAndPictures();
+    createInputs();
+    createTimersAndMenus();
+    nameComponents();
+    m_countdown = std::make_unique<Countdown>(*this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock,
+        *platform().timeFormat, *platform().power, sleepGuard());
+    connectHandlers();
+    // Enabled at creation, unlike timer1; the load switches it off unless the
+    // window is to hide itself after start-up.
+    Timer2->setEnabled(true);
+}
+
+void TForm1::createWindow()
+{
     setWindowTitle(QStringLiteral("Ноктавель"));
     setWindowIcon(programIcon());
     // System menu and minimise only: no maximise, and the frame cannot be resized.
@@ -233,8 +112,10 @@ TForm1::TForm1(QWidget *parent)
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(373, 218);
     setFont(tahoma(11));
+}
 
-    // Children in creation order: a later one is drawn over an earlier one.
+void TForm1::createStatusAndPictures()
+{
     Label1 = new QLabel(CountdownTexts::idleStatus(), this);
     Label1->setGeometry(8, 101, 145, 36);
     Label1->setWordWrap(true);
@@ -255,7 +136,10 @@ TForm1::TForm1(QWidget *parent)
     Image4 = new TImage(QStringLiteral(":/images/image4.png"),
         QStringLiteral("Хочешь увидеть свою рекламу в программах пиши сюда..."), this);
     Image4->setGeometry(8, 176, 145, 33);
+}
 
+void TForm1::createInputs()
+{
     DateTimePicker1 = new QTimeEdit(this);
     // The inputs have no label of their own: a screen reader needs a name.
     DateTimePicker1->setAccessibleName(QStringLiteral("Время суток, когда выполнить действие"));
@@ -283,7 +167,10 @@ TForm1::TForm1(QWidget *parent)
     setTabOrder(DateTimePicker1, ComboBox1);
     setTabOrder(ComboBox1, Edit1);
     setTabOrder(Edit1, Button4);
+}
 
+void TForm1::createTimersAndMenus()
+{
     timer1 = new Timer(this);
     Timer2 = new Timer(this);
 
@@ -304,7 +191,10 @@ TForm1::TForm1(QWidget *parent)
     m_tray = new TrayIcon(PopupMenu1, this);
     TrayIcon1 = m_tray->icon();
     TrayIcon1->setToolTip(CountdownTexts::idleTrayHint());
+}
 
+void TForm1::nameComponents()
+{
     // The designer names, by which tools and tests find the components.
     const std::pair<QObject *, QLatin1String> names[] = { { this, QLatin1String("Form1") },
         { DateTimePicker1, QLatin1String("DateTimePicker1") }, { timer1, QLatin1String("timer1") },
@@ -318,34 +208,25 @@ TForm1::TForm1(QWidget *parent)
         { N10, QLatin1String("N10") }, { Image4, QLatin1String("Image4") }, { Timer2, QLatin1String("Timer2") } };
     for (const auto &[component, name] : names)
         component->setObjectName(name);
+}
 
-    m_countdown = std::make_unique<Countdown>(*this, CountdownGlobals { tm, ss, ttime, napom }, *platform().clock,
-        *platform().timeFormat, *platform().power, sleepGuard());
-
+void TForm1::connectHandlers()
+{
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
     // The user's typing; the load sets the text through setEdit1Text instead.
     connect(Edit1, &QLineEdit::textChanged, this, guarded([this] { Edit1Change(); }));
     connect(timer1, &Timer::timeout, this, guarded([this] { timer1Timer(); }));
     connect(Timer2, &Timer::timeout, this, guarded([this] { Timer2Timer(); }));
-    connect(Image1, &TImage::clicked, this, guarded([this] { Image1Click(); }));
-    connect(Image2, &TImage::clicked, this, guarded([this] { Image2Click(); }));
-    connect(Image3, &TImage::clicked, this, guarded([this] { Image3Click(); }));
-    connect(Image4, &TImage::clicked, this, guarded([this] { Image4Click(); }));
-    connect(N1, &QAction::triggered, this, guarded([this] { N1Click(); }));
-    connect(N2, &QAction::triggered, this, guarded([this] { N2Click(); }));
-    connect(N3, &QAction::triggered, this, guarded([this] { N3Click(); }));
-    connect(N4, &QAction::triggered, this, guarded([this] { N4Click(); }));
-    connect(N5, &QAction::triggered, this, guarded([this] { N5Click(); }));
-    connect(N6, &QAction::triggered, this, guarded([this] { N6Click(); }));
-    connect(N7, &QAction::triggered, this, guarded([this] { N7Click(); }));
-    connect(N8, &QAction::triggered, this, guarded([this] { N8Click(); }));
-    connect(N9, &QAction::triggered, this, guarded([this] { N9Click(); }));
-    connect(N10, &QAction::triggered, this, guarded([this] { N10Click(); }));
+    const std::pair<TImage *, void (TForm1::*)()> pictures[] = { { Image1, &TForm1::Image1Click },
+        { Image2, &TForm1::Image2Click }, { Image3, &TForm1::Image3Click }, { Image4, &TForm1::Image4Click } };
+    for (const auto &[picture, handler] : pictures)
+        connect(picture, &TImage::clicked, this, guarded([this, handler] { (this->*handler)(); }));
+    const std::pair<QAction *, void (TForm1::*)()> items[] = { { N1, &TForm1::N1Click }, { N2, &TForm1::N2Click },
+        { N3, &TForm1::N3Click }, { N4, &TForm1::N4Click }, { N5, &TForm1::N5Click }, { N6, &TForm1::N6Click },
+        { N7, &TForm1::N7Click }, { N8, &TForm1::N8Click }, { N9, &TForm1::N9Click }, { N10, &TForm1::N10Click } };
+    for (const auto &[item, handler] : items)
+        connect(item, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
     connect(m_tray, &TrayIcon::doubleClicked, this, guarded([this] { TrayIcon1DblClick(); }));
-
-    // Enabled at creation, unlike timer1; the load switches it off unless the
-    // window is to hide itself after start-up.
-    Timer2->setEnabled(true);
 }
 
 TForm1::~TForm1()

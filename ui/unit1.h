@@ -2,6 +2,7 @@
 
 #include "engine/countdown.h"
 #include "settings/persistence.h"
+#include "ui/timage.h"
 
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -19,29 +20,6 @@ class QTimeEdit;
 class QTimer;
 class Timer;
 class TrayIcon;
-
-// A picture stretched to fill its box, proportions not kept; transparent parts
-// show the window behind it. A click on it emits clicked(); a double click is
-// one click (ClickTracker).
-class TImage : public QWidget
-{
-    Q_OBJECT
-public:
-    TImage(const QString &resource, const QString &tooltip, QWidget *parent);
-    // Decoded at the first paint, not at start-up: the window need not wait
-    // for four pictures before it can appear.
-    const QPixmap &picture() const;
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_resource;
-    mutable QPixmap m_picture;
-};
 
 // The main window: inputs, start button, status line, banners, the context
 // menu, and the tray icon with its menu.
@@ -162,6 +140,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The constructor's parts, in its order.
+    void createWindow();
+    void createStatusAndPictures();
+    void createInputs();
+    void createTimersAndMenus();
+    void nameComponents();
+    void connectHandlers();
+
     void restoreFromTray();
     void showMessageWindow(const QString &title, const QString &text);
 
