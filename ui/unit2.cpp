@@ -87,6 +87,22 @@ TForm2::TForm2(QWidget *parent)
     setFixedSize(225, 449);
 
     // Created in tab order, which Qt takes as the focus chain.
+    createTimerGroups();
+    createStartGroup();
+    createGeneralGroupAndButtons();
+
+    OpenDialog1 = [this] { return executeOpenDialog1(); };
+
+    if (parent)
+        parent->installEventFilter(this); // see eventFilter
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    connectHandlers();
+}
+
+void TForm2::createTimerGroups()
+{
     GroupBox1 = makeGroupBox(QStringLiteral("Таймер "), this, 8, 8, 209, 97);
     CheckBox1 = makeCheckBox(QStringLiteral("Действие через"), GroupBox1, 16, 17, 201, 25);
     CheckBox2 = makeCheckBox(QStringLiteral("Запоминать заданное время"), GroupBox1, 16, 40, 201, 25);
@@ -95,7 +111,10 @@ TForm2::TForm2(QWidget *parent)
     GroupBox2 = makeGroupBox(QStringLiteral("Напоминание "), this, 8, 111, 209, 74);
     CheckBox5 = makeCheckBox(QStringLiteral("Напоминание"), GroupBox2, 16, 11, 209, 33);
     CheckBox6 = makeCheckBox(QStringLiteral("Звуковой сигнал"), GroupBox2, 16, 40, 145, 25);
+}
 
+void TForm2::createStartGroup()
+{
     GroupBox3 = makeGroupBox(QStringLiteral("Запуск "), this, 8, 191, 209, 98);
     CheckBox3 = makeCheckBox(QStringLiteral("Автозапуск задачи"), GroupBox3, 16, 40, 201, 33);
     CheckBox4 = makeCheckBox(autostartCaption, GroupBox3, 16, 17, 201, 33);
@@ -108,7 +127,10 @@ TForm2::TForm2(QWidget *parent)
     CheckBox8 = makeCheckBox(QStringLiteral("Запуск в трей"), GroupBox3, 16, 72, 169, 17);
     // The small button sits on CheckBox4's row; keep it clickable above the box.
     Button1->raise();
+}
 
+void TForm2::createGeneralGroupAndButtons()
+{
     Button2 = new QPushButton(QStringLiteral("Принять \\ Перезапуск"), this);
     Button2->setGeometry(8, 407, 121, 33);
 
@@ -126,15 +148,10 @@ TForm2::TForm2(QWidget *parent)
 
     Button4 = new QPushButton(QStringLiteral("Отмена"), this);
     Button4->setGeometry(136, 407, 81, 33);
+}
 
-    OpenDialog1 = [this] { return executeOpenDialog1(); };
-
-    if (parent)
-        parent->installEventFilter(this); // see eventFilter
-
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
-
+void TForm2::connectHandlers()
+{
     // toggled and valueChanged fire on every change, the program's as well as
     // the user's, and never for a value that stays the same.
     connect(CheckBox4, &QCheckBox::toggled, this, guarded([this] { CheckBox4Click(); }));

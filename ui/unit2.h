@@ -71,6 +71,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's parts, in its order.
+    void createTimerGroups();
+    void createStartGroup();
+    void createGeneralGroupAndButtons();
+    void connectHandlers();
+
     QCheckBox *box(int n) const;
     QString executeOpenDialog1();
     void fitToTexts();

@@ -167,15 +167,18 @@ void TForm3::FormShow()
         MediaPlayer1().play();
     if (Form2)
         setAlphaBlendValue(Form2->trackBar1Position());
-    if (openError) {
-        // Later, not here: the showing comes from inside the countdown's tick,
-        // and the error box's own event loop would run further ticks inside
-        // that one before it has finished. Queued, the box comes after the
-        // tick, over the shown window, and the count runs on behind it.
-        QMetaObject::invokeMethod(
-            this, [openError] { runGuarded([&openError] { std::rethrow_exception(openError); }); },
-            Qt::QueuedConnection);
-    }
+    if (openError)
+        reportAfterTheTick(openError);
+}
+
+void TForm3::reportAfterTheTick(std::exception_ptr error)
+{
+    // Later, not here: the showing comes from inside the countdown's tick,
+    // and the error box's own event loop would run further ticks inside
+    // that one before it has finished. Queued, the box comes after the
+    // tick, over the shown window, and the count runs on behind it.
+    QMetaObject::invokeMethod(
+        this, [error] { runGuarded([&error] { std::rethrow_exception(error); }); }, Qt::QueuedConnection);
 }
 
 void TForm3::Timer1Timer()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include <QWidget>
 
 class QGroupBox;
@@ -48,6 +50,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Shows the error of the showing's open once the countdown's tick is done.
+    void reportAfterTheTick(std::exception_ptr error);
+
     SoundPlayer &MediaPlayer1() const;
     void setLabel2(const QString &text);
     void fitToTexts();
