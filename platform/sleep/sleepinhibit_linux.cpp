@@ -180,31 +180,35 @@ private:
             m_retryTimer.stop();
         if (now.service != Service::Portal || (now.state != State::Asking && now.state != State::AwaitingResponse))
             stopListening();
-        for (const Command &command : commands) {
-            switch (command.kind) {
-            case Command::Kind::Ask:
-                ask(command.service);
-                break;
-            case Command::Kind::AwaitResponse:
-                awaitResponse();
-                break;
-            case Command::Kind::Retry:
-                m_retryTimer.start(command.delayMs);
-                break;
-            case Command::Kind::Abort:
-                dbusCallAsync(
-                    this, m_session, releaseCall(Service::Portal), nullptr, [](const QDBusMessage &) {}, callTimeoutMs);
-                break;
-            case Command::Kind::Release:
-                // Whatever the answer, the inhibitor is let go as far as we can.
-                dbusCallAsync(
-                    this, m_session, releaseCall(command.service), nullptr,
-                    [this](const QDBusMessage &) { handle(Event::Released); }, callTimeoutMs);
-                break;
-            case Command::Kind::Finish:
-                sessionReleased();
-                break;
-            }
+        for (const Command &command : commands)
+            carryOut(command);
+    }
+
+    void carryOut(const Command &command)
+    {
+        switch (command.kind) {
+        case Command::Kind::Ask:
+            ask(command.service);
+            break;
+        case Command::Kind::AwaitResponse:
+            awaitResponse();
+            break;
+        case Command::Kind::Retry:
+            m_retryTimer.start(command.delayMs);
+            break;
+        case Command::Kind::Abort:
+            dbusCallAsync(
+                this, m_session, releaseCall(Service::Portal), nullptr, [](const QDBusMessage &) {}, callTimeoutMs);
+            break;
+        case Command::Kind::Release:
+            // Whatever the answer, the inhibitor is let go as far as we can.
+            dbusCallAsync(
+                this, m_session, releaseCall(command.service), nullptr,
+                [this](const QDBusMessage &) { handle(Event::Released); }, callTimeoutMs);
+            break;
+        case Command::Kind::Finish:
+            sessionReleased();
+            break;
         }
     }
 
