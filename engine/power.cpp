@@ -1,5 +1,24 @@
 #include "engine/power.h"
 
+#include <ostream>
+
+namespace {
+
+const char refusalLine[] = "Ошибка\n";
+
+} // namespace
+
+void writeRefusalLine(std::FILE *out)
+{
+    std::fputs(refusalLine, out);
+    std::fflush(out);
+}
+
+void writeRefusalLine(std::ostream &out)
+{
+    out << refusalLine << std::flush;
+}
+
 std::optional<Action> actionAt(int comboIndex)
 {
     switch (comboIndex) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <iosfwd>
 #include <optional>
 
 // Requests to the operating system's power manager: the interface the tick
@@ -13,6 +15,11 @@ public:
     virtual void reboot() = 0;
     virtual void suspend() = 0;
 };
+
+// Writes the line "Ошибка" of a refused shut-down or restart to `out`, and
+// flushes it at once, so a script that watches the output sees it then.
+void writeRefusalLine(std::FILE *out);
+void writeRefusalLine(std::ostream &out);
 
 // The actions of ComboBox1, in its order.
 enum class Action { PowerOff, Reboot, Sleep };

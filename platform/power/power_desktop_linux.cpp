@@ -131,7 +131,7 @@ constexpr Question inhibitorQuestions[] {
 class PowerRequest : public QObject
 {
 public:
-    PowerRequest(PowerAction action, std::FILE *out, const PowerBuses &buses, QObject *parent)
+    PowerRequest(Action action, std::FILE *out, const PowerBuses &buses, QObject *parent)
         : QObject(parent)
         , m_action(action)
         , m_out(out)
@@ -220,8 +220,7 @@ private:
             refuse(RefusalTexts::noSystemBus());
             return;
         }
-        const QString can
-            = m_action == PowerAction::PowerOff ? QStringLiteral("CanPowerOff") : QStringLiteral("CanReboot");
+        const QString can = m_action == Action::PowerOff ? QStringLiteral("CanPowerOff") : QStringLiteral("CanReboot");
         dbusCallAsync(this, system(), dbusMethodCall(logindService, logindPath, logindManager, can), "s",
             [this](const QDBusMessage &reply) { logindAnswered(reply); });
     }
@@ -370,7 +369,7 @@ private:
 
     QString method(const RouteCall &route) const
     {
-        return m_action == PowerAction::PowerOff ? route.offMethod : route.rebootMethod;
+        return m_action == Action::PowerOff ? route.offMethod : route.rebootMethod;
     }
 
     void handOver()
@@ -381,7 +380,7 @@ private:
             return;
         }
         QDBusMessage call = dbusMethodCall(
-            route.service, route.path, route.interface, method(route), route.args(m_action == PowerAction::PowerOff));
+            route.service, route.path, route.interface, method(route), route.args(m_action == Action::PowerOff));
         call.setAutoStartService(route.autoStart);
         if (route.expectsReply)
             dbusCallAsync(
@@ -427,15 +426,14 @@ private:
 
     void refuse(const QString &reason)
     {
-        std::fputs("Ошибка\n", m_out);
-        std::fflush(m_out);
+        writeRefusalLine(m_out);
         notifyDesktop(m_session, RefusalTexts::title(), RefusalTexts::body(m_action, reason), parent());
         finish();
     }
 
     void finish() { deleteLater(); }
 
-    const PowerAction m_action;
+    const Action m_action;
     std::FILE *const m_out;
     const PowerBuses m_buses;
     QDBusConnection m_session;
@@ -458,12 +456,12 @@ DesktopPower::DesktopPower(std::FILE *out, PowerBuses buses, QObject *parent)
 
 void DesktopPower::powerOff()
 {
-    (new PowerRequest(PowerAction::PowerOff, m_out, m_buses, this))->start();
+    (new PowerRequest(Action::PowerOff, m_out, m_buses, this))->start();
 }
 
 void DesktopPower::reboot()
 {
-    (new PowerRequest(PowerAction::Reboot, m_out, m_buses, this))->start();
+    (new PowerRequest(Action::Reboot, m_out, m_buses, this))->start();
 }
 
 void DesktopPower::suspend()

@@ -317,10 +317,10 @@ QString title()
     return QStringLiteral("Ноктавель");
 }
 
-QString body(PowerAction action, const QString &reason)
+QString body(Action action, const QString &reason)
 {
-    const QString what = action == PowerAction::PowerOff ? QStringLiteral("Не удалось выключить компьютер")
-                                                         : QStringLiteral("Не удалось перезагрузить компьютер");
+    const QString what = action == Action::PowerOff ? QStringLiteral("Не удалось выключить компьютер")
+                                                    : QStringLiteral("Не удалось перезагрузить компьютер");
     // Notification services read the body as markup.
     QString text = (what + QStringLiteral(": ") + reason + QLatin1Char('.')).toHtmlEscaped();
     text.replace(QLatin1Char('\''), QLatin1String("&#39;"));

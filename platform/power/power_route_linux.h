@@ -1,6 +1,8 @@
 // Only for platform/power/ and its tests.
 #pragma once
 
+#include "engine/power.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -101,8 +103,6 @@ struct SessionInhibitor
     QString reason;
 };
 
-enum class PowerAction { PowerOff, Reboot };
-
 // The texts of a refusal's notification. All are Russian, and say what was
 // refused and why. The reasons are plain text in which other programs' words
 // are already bounded: control characters dropped, each name or reason cut to
@@ -110,8 +110,9 @@ enum class PowerAction { PowerOff, Reboot };
 namespace RefusalTexts {
 QString title();
 // "Не удалось выключить компьютер: " + reason + ".", escaped for the markup of
-// desktop notifications: other programs' words must show as text.
-QString body(PowerAction action, const QString &reason);
+// desktop notifications: other programs' words must show as text. `action` is
+// a shut-down or a restart; sleep is never refused this way.
+QString body(Action action, const QString &reason);
 // The route's session manager answered with an error.
 QString routeError(PowerRoute route, const QString &errorName, const QString &errorMessage);
 // logind answered CanPowerOff / CanReboot with something else than "yes".

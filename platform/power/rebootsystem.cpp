@@ -1,7 +1,5 @@
 #include "platform/power/rebootsystem.h"
 
-#include <ostream>
-
 using namespace win32;
 
 namespace {
@@ -39,7 +37,7 @@ void RebootSystem(const Functions &api, UINT Flags, std::ostream &out)
         enableShutdownPrivilege(api);
 
     if (api.ExitWindowsEx(Flags, ShtdnReasonMinorMaintenance) == 0)
-        out << "Ошибка" << std::endl;
+        writeRefusalLine(out);
 }
 
 void SleepCommand(const Functions &api)

@@ -1,8 +1,8 @@
 #include "platform/sleep/sleepinhibit_linux.h"
 
 #include "platform/dbus/dbuscall_linux.h"
-#include "platform/sleep/sleepinhibit_session.h"
 #include "platform/sleep/sleepinhibit.h"
+#include "platform/sleep/sleepinhibit_session.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+using namespace DBusNames;
+
 namespace {
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -28,13 +30,6 @@ const QString portalRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString powerManagementService = QStringLiteral("org.freedesktop.PowerManagement");
 const QString powerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
 const QString powerManagementInhibit = QStringLiteral("org.freedesktop.PowerManagement.Inhibit");
-
-const QString gnomeSessionService = QStringLiteral("org.gnome.SessionManager");
-const QString gnomeSessionPath = QStringLiteral("/org/gnome/SessionManager");
-
-const QString logindService = QStringLiteral("org.freedesktop.login1");
-const QString logindPath = QStringLiteral("/org/freedesktop/login1");
-const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
 
 // The portal's and gnome-session's flag for suspending; never logout (1) or
 // idle (8), which would hold up the user's log-out or the screen blanking.
@@ -47,20 +42,6 @@ const QString desktopEntryId = QStringLiteral("noktavel");
 // A service that hangs must not hold up the power request behind a release
 // for long, nor leave the chain waiting.
 constexpr int callTimeoutMs = 5000;
-
-bool isError(const QDBusMessage &reply)
-{
-    return reply.type() != QDBusMessage::ReplyMessage;
-}
-
-// Calls go out without auto-start, so a name nobody owns answers one of these;
-// any other error comes from a service that is there and refuses, or hangs.
-bool isMissing(const QDBusMessage &reply)
-{
-    return reply.type() == QDBusMessage::ErrorMessage
-        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
-}
 
 // A service that owns its name before it has put its objects on the bus
 // (xfce4-power-manager, for some 50 ms) answers one of these meanwhile.
@@ -199,32 +180,35 @@ private:
             m_retryTimer.stop();
         if (now.service != Service::Portal || (now.state != State::Asking && now.state != State::AwaitingResponse))
             stopListening();
-        for (const Command &command : commands) {
-            switch (command.kind) {
-            case Command::Kind::Ask:
-                ask(command.service);
-                break;
-            case Command::Kind::AwaitResponse:
-                awaitResponse();
-                break;
-            case Command::Kind::Retry:
-                m_retryTimer.start(command.delayMs);
-                break;
-            case Command::Kind::Abort:
-                dbusCallAsync(
-                    this, m_session, releaseCall(Service::Portal), nullptr, [](const QDBusMessage &) {},
-                    callTimeoutMs);
-                break;
-            case Command::Kind::Release:
-                // Whatever the answer, the inhibitor is let go as far as we can.
-                dbusCallAsync(
-                    this, m_session, releaseCall(command.service), nullptr,
-                    [this](const QDBusMessage &) { handle(Event::Released); }, callTimeoutMs);
-                break;
-            case Command::Kind::Finish:
-                sessionReleased();
-                break;
-            }
+        for (const Command &command : commands)
+            carryOut(command);
+    }
+
+    void carryOut(const Command &command)
+    {
+        switch (command.kind) {
+        case Command::Kind::Ask:
+            ask(command.service);
+            break;
+        case Command::Kind::AwaitResponse:
+            awaitResponse();
+            break;
+        case Command::Kind::Retry:
+            m_retryTimer.start(command.delayMs);
+            break;
+        case Command::Kind::Abort:
+            dbusCallAsync(
+                this, m_session, releaseCall(Service::Portal), nullptr, [](const QDBusMessage &) {}, callTimeoutMs);
+            break;
+        case Command::Kind::Release:
+            // Whatever the answer, the inhibitor is let go as far as we can.
+            dbusCallAsync(
+                this, m_session, releaseCall(command.service), nullptr,
+                [this](const QDBusMessage &) { handle(Event::Released); }, callTimeoutMs);
+            break;
+        case Command::Kind::Finish:
+            sessionReleased();
+            break;
         }
     }
 
@@ -242,14 +226,14 @@ private:
             call = dbusMethodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
                 QStringLiteral("Inhibit"), { programName, m_reason });
         } else {
-            call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Inhibit"),
-                { desktopEntryId, 0u, m_reason, suspendFlag });
+            call = dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionInterface,
+                QStringLiteral("Inhibit"), { desktopEntryId, 0u, m_reason, suspendFlag });
         }
         // A cookie; any other answer is taken as a refusal.
         dbusCallAsync(
             this, m_session, call, "u",
             [this](const QDBusMessage &reply) {
-                if (!isError(reply))
+                if (!dbusIsError(reply))
                     m_cookie = reply.arguments().value(0).toUInt();
                 handle(answer(reply));
             },
@@ -261,9 +245,9 @@ private:
     // next owner, so it counts as that owner's loss.
     Event answer(const QDBusMessage &reply) const
     {
-        if (!isError(reply))
+        if (!dbusIsError(reply))
             return m_goneOwners.contains(reply.service()) ? Event::Refused : Event::Taken;
-        if (isMissing(reply))
+        if (dbusIsServiceMissing(reply))
             return Event::Missing;
         if (isNotReady(reply))
             return Event::NotReady;
@@ -288,7 +272,7 @@ private:
                 { QString(), suspendFlag, options }),
             "o",
             [this](const QDBusMessage &reply) {
-                if (!isError(reply)) {
+                if (!dbusIsError(reply)) {
                     m_request = reply.arguments().value(0).value<QDBusObjectPath>();
                     m_portalOwner = reply.service();
                 }
@@ -364,8 +348,8 @@ private:
             return dbusMethodCall(powerManagementService, powerManagementPath, powerManagementInhibit,
                 QStringLiteral("UnInhibit"), { m_cookie });
         case Service::GnomeSession:
-            return dbusMethodCall(
-                gnomeSessionService, gnomeSessionPath, gnomeSessionService, QStringLiteral("Uninhibit"), { m_cookie });
+            return dbusMethodCall(gnomeSessionService, gnomeSessionPath, gnomeSessionInterface,
+                QStringLiteral("Uninhibit"), { m_cookie });
         case Service::None:
             break;
         }
@@ -385,7 +369,7 @@ private:
     {
         m_logindAsking = false;
         // A lock that comes after the release is closed as it comes.
-        if (!isError(reply) && !m_released)
+        if (!dbusIsError(reply) && !m_released)
             m_idleLock = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
         deleteWhenSettled();
     }
@@ -427,12 +411,12 @@ DesktopSleepInhibitor::DesktopSleepInhibitor(SleepInhibitBuses buses, QObject *p
 DesktopSleepInhibitor::~DesktopSleepInhibitor()
 {
     // The releases go out; their answers find nobody, which is fine at exit.
-    letGo({});
+    releaseCurrent({});
 }
 
 void DesktopSleepInhibitor::hold(const std::string &reasonUtf8)
 {
-    letGo({});
+    releaseCurrent({});
     m_current = new Hold(m_buses.session(), m_buses.system(), m_buses.sandboxed && m_buses.sandboxed(),
         QString::fromStdString(reasonUtf8), this);
     m_current->start();
@@ -440,10 +424,10 @@ void DesktopSleepInhibitor::hold(const std::string &reasonUtf8)
 
 void DesktopSleepInhibitor::release(std::function<void()> then)
 {
-    letGo(std::move(then));
+    releaseCurrent(std::move(then));
 }
 
-void DesktopSleepInhibitor::letGo(std::function<void()> then)
+void DesktopSleepInhibitor::releaseCurrent(std::function<void()> then)
 {
     Hold *current = m_current.data();
     m_current = nullptr;

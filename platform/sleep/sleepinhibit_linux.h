@@ -50,7 +50,8 @@ public:
 
 private:
     class Hold;
-    void letGo(std::function<void()> then);
+    // Lets go of the current hold, if any; `then` once its session side is done.
+    void releaseCurrent(std::function<void()> then);
     SleepInhibitBuses m_buses;
     QPointer<Hold> m_current; // the hold not yet released
 };

@@ -202,7 +202,8 @@ bool MockBuses::owned(const QString &name) const
     return sessionObserver().interface()->isServiceRegistered(name);
 }
 
-bool MockBuses::startTemplate(const QString &templateArgument, const QString &busName, const QString &parameters)
+bool MockBuses::startTemplate(
+    const QString &templateArgument, const QString &busName, const QString &parameters, EndsOnItsOwn ends)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(mockEnvironment());
@@ -214,8 +215,15 @@ bool MockBuses::startTemplate(const QString &templateArgument, const QString &bu
         args << QStringLiteral("-p") << parameters;
     process->start(python, args);
     const bool started = process->waitForStarted();
+    const QProcess *mock = process.get();
     m_mocks.push_back({ std::move(process), busName });
-    return started && QTest::qWaitFor([this, busName] { return owned(busName); }, mockStartMs);
+    const auto endedCleanly = [mock] {
+        return mock->state() == QProcess::NotRunning && mock->exitStatus() == QProcess::NormalExit
+            && mock->exitCode() == 0;
+    };
+    return started
+        && QTest::qWaitFor(
+            [&] { return owned(busName) || (ends == EndsOnItsOwn::Allowed && endedCleanly()); }, mockStartMs);
 }
 
 bool MockBuses::stopTemplates()

@@ -61,10 +61,14 @@ public:
     QDBusConnection systemObserver() const;
     QDBusConnection sessionObserver() const; // on sessionAddress()
 
+    // Whether a mock that ends by itself, cleanly, counts as started: one that
+    // dies once it is asked may be gone before its name is seen.
+    enum class EndsOnItsOwn { Failed, Allowed };
     // dbusmock with `templateArgument` (a stock template's name or a file)
     // and its JSON `parameters` on the mocks' session bus; true once it owns
-    // `busName` there.
-    bool startTemplate(const QString &templateArgument, const QString &busName, const QString &parameters = {});
+    // `busName` there, or as `ends` allows.
+    bool startTemplate(const QString &templateArgument, const QString &busName, const QString &parameters = {},
+        EndsOnItsOwn ends = EndsOnItsOwn::Failed);
     // Ends the mocks; true once their names are gone from the bus.
     bool stopTemplates();
     // The process ids of every bus and mock running now.

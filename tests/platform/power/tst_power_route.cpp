@@ -235,11 +235,11 @@ private Q_SLOTS:
                 1000, 4242 };
         }
         const QString off = QStringLiteral("Не удалось выключить компьютер: ");
-        QCOMPARE(RefusalTexts::body(PowerAction::PowerOff, RefusalTexts::heldUpBy(session, unnamed)),
+        QCOMPARE(RefusalTexts::body(Action::PowerOff, RefusalTexts::heldUpBy(session, unnamed)),
             off + QStringLiteral("открытые программы не дают завершить сеанс: ") + programs
                 + QStringLiteral("; ничего не закрыто."));
         if (unnamed == 0) {
-            QCOMPARE(RefusalTexts::body(PowerAction::PowerOff, RefusalTexts::blockedBy(locks)),
+            QCOMPARE(RefusalTexts::body(Action::PowerOff, RefusalTexts::blockedBy(locks)),
                 off + QStringLiteral("другие программы не дают это сделать: ") + programs
                     + QStringLiteral("; ничего не закрыто."));
         }
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         QFETCH(QString, explained);
-        QCOMPARE(RefusalTexts::body(PowerAction::Reboot, RefusalTexts::checkFailed(name, message)),
+        QCOMPARE(RefusalTexts::body(Action::Reboot, RefusalTexts::checkFailed(name, message)),
             QStringLiteral("Не удалось перезагрузить компьютер: не удалось проверить, разрешено ли это (") + explained
                 + QStringLiteral("); ничего не закрыто."));
     }

@@ -2,7 +2,7 @@
 # portal, and logind, against python3-dbusmock (logind, and the local
 # templates in tests/support/dbus) on private buses the test starts itself.
 nk_add_test(NAME tst_sleepinhibit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sleepinhibit.cpp
-    LIBS nk_platform Qt6::DBus LABELS platform)
+    LIBS nk_platform nk_dbustestsupport LABELS platform)
 target_compile_definitions(tst_sleepinhibit PRIVATE NK_DBUS_TEMPLATES="${PROJECT_SOURCE_DIR}/tests/support/dbus")
 set_tests_properties(tst_sleepinhibit PROPERTIES TIMEOUT 300)
 

@@ -1,20 +1,17 @@
+#include "dbusfixture.h"
 #include "platform/sleep/sleepinhibit_linux.h"
-#include "privatebus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-#include <vector>
 
 // The automatic sleep held off through each desktop's service, against
 // python3-dbusmock (logind, and the local templates in tests/support/dbus) on a
@@ -27,9 +24,7 @@ namespace {
 const QString logindName = u"org.freedesktop.login1"_s;
 const QString logindPath = u"/org/freedesktop/login1"_s;
 const QString logindManager = u"org.freedesktop.login1.Manager"_s;
-const QString mockInterface = u"org.freedesktop.DBus.Mock"_s;
 const QString templates = QStringLiteral(NK_DBUS_TEMPLATES);
-const QString python = u"/usr/bin/python3"_s;
 const QString reason = u"Идёт отсчёт до выключения"_s;
 
 struct Service
@@ -67,33 +62,6 @@ QString pmHold()
     return u"power_management: Inhibit Ноктавель "_s + reason;
 }
 
-QString render(const QVariant &value)
-{
-    if (value.canConvert<QDBusArgument>()) {
-        const auto arg = value.value<QDBusArgument>();
-        if (arg.currentType() == QDBusArgument::MapType) {
-            QStringList items;
-            arg.beginMap();
-            while (!arg.atEnd()) {
-                QString key;
-                QDBusVariant item;
-                arg.beginMapEntry();
-                arg >> key >> item;
-                arg.endMapEntry();
-                // The token changes with every request; the portal's path shows
-                // whether it was used.
-                const QString text = key == QLatin1String("handle_token") && !item.variant().toString().isEmpty()
-                    ? u"…"_s
-                    : item.variant().toString();
-                items << key + u"="_s + text;
-            }
-            arg.endMap();
-            return u"{"_s + items.join(u',') + u"}"_s;
-        }
-    }
-    return value.toString();
-}
-
 } // namespace
 
 class TestSleepInhibit : public QObject
@@ -101,58 +69,21 @@ class TestSleepInhibit : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_systemBus;
-    QProcess m_sessionBus;
-    QProcess m_logind;
-    QString m_systemAddress;
-    QString m_sessionAddress;
-    std::vector<std::unique_ptr<QProcess>> m_mocks;
+    MockBuses m_buses;
     int m_connections = 0;
-
-    QDBusConnection systemObserver() const { return QDBusConnection(u"nk-system-observer"_s); }
-    QDBusConnection sessionObserver() const { return QDBusConnection(u"nk-session-observer"_s); }
-
-    QDBusMessage callOn(const QDBusConnection &bus, const QString &name, const QString &path, const QString &interface,
-        const QString &method, const QVariantList &args = {}) const
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(name, path, interface, method);
-        call.setArguments(args);
-        call.setAutoStartService(false);
-        return bus.call(call, QDBus::Block, 10000);
-    }
 
     // "Method arg arg" for each call the mock at name/path recorded, leaving out
     // the questions this test asks itself.
     QStringList callsOf(const QDBusConnection &bus, const QString &name, const QString &path) const
     {
-        const QDBusMessage reply = callOn(bus, name, path, mockInterface, u"GetCalls"_s);
-        QStringList result;
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return result;
-        const auto array = reply.arguments().at(0).value<QDBusArgument>();
-        array.beginArray();
-        while (!array.atEnd()) {
-            quint64 time = 0;
-            QString method;
-            QStringList parts;
-            array.beginStructure();
-            array >> time >> method;
-            const bool ours = method == QLatin1String("ListInhibitors") || method == QLatin1String("IsInhibited")
-                || method == QLatin1String("RequestPaths");
-            parts << method;
-            array.beginArray();
-            while (!array.atEnd()) {
-                QDBusVariant value;
-                array >> value;
-                parts << render(value.variant());
-            }
-            array.endArray();
-            array.endStructure();
-            if (!ours)
-                result << parts.join(u' ');
-        }
-        array.endArray();
-        return result;
+        QStringList calls
+            = m_buses.callsOf(bus, name, path, { u"ListInhibitors"_s, u"IsInhibited"_s, u"RequestPaths"_s });
+        // The token changes with every request; the portal's path shows
+        // whether it was used.
+        static const QRegularExpression token(u"handle_token=[^,}]+"_s);
+        for (QString &call : calls)
+            call.replace(token, u"handle_token=…"_s);
+        return calls;
     }
 
     // Every call on the session services that run, "file: Method args"; after
@@ -162,16 +93,17 @@ class TestSleepInhibit : public QObject
     {
         QStringList result;
         for (const Service &s : services()) {
-            for (const QString &call : callsOf(sessionObserver(), s.busName, s.path))
+            for (const QString &call : callsOf(m_buses.sessionObserver(), s.busName, s.path))
                 result << s.file + u": "_s + call;
             if (s.file != QLatin1String("inhibit_portal"))
                 continue;
-            const QDBusMessage reply = callOn(sessionObserver(), s.busName, s.path, s.interface, u"RequestPaths"_s);
+            const QDBusMessage reply
+                = m_buses.call(m_buses.sessionObserver(), s.busName, s.path, s.interface, u"RequestPaths"_s);
             if (reply.type() != QDBusMessage::ReplyMessage)
                 continue;
             const auto paths = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0));
             for (qsizetype i = 0; i < paths.size(); ++i) {
-                for (const QString &call : callsOf(sessionObserver(), s.busName, paths[i].path()))
+                for (const QString &call : callsOf(m_buses.sessionObserver(), s.busName, paths[i].path()))
                     result << u"request %1: "_s.arg(i + 1) + call;
             }
         }
@@ -187,7 +119,7 @@ class TestSleepInhibit : public QObject
             if (s.file == QLatin1String("gnome_session_inhibitor"))
                 args << 4u;
             const QDBusMessage reply
-                = callOn(sessionObserver(), s.busName, s.path, s.interface, u"IsInhibited"_s, args);
+                = m_buses.call(m_buses.sessionObserver(), s.busName, s.path, s.interface, u"IsInhibited"_s, args);
             if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
                 result << s.file;
         }
@@ -197,7 +129,8 @@ class TestSleepInhibit : public QObject
     // logind's locks, "what who why mode".
     QStringList logindLocks() const
     {
-        const QDBusMessage reply = callOn(systemObserver(), logindName, logindPath, logindManager, u"ListInhibitors"_s);
+        const QDBusMessage reply
+            = m_buses.call(m_buses.systemObserver(), logindName, logindPath, logindManager, u"ListInhibitors"_s);
         QStringList result;
         if (reply.type() != QDBusMessage::ReplyMessage)
             return { u"no answer: "_s + reply.errorMessage() };
@@ -219,28 +152,12 @@ class TestSleepInhibit : public QObject
     void startMock(const QString &entry)
     {
         const QString file = entry.section(u' ', 0, 0);
-        const QString parameters = entry.section(u' ', 1);
         const Service s = serviceNamed(file);
         QVERIFY2(!s.busName.isEmpty(), qPrintable(entry));
-        auto mock = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_sessionAddress);
-        env.insert(u"DBUS_SYSTEM_BUS_ADDRESS"_s, m_systemAddress);
-        mock->setProcessEnvironment(env);
-        mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mock->setStandardOutputFile(QProcess::nullDevice());
-        QStringList args { u"-m"_s, u"dbusmock"_s, u"--session"_s, u"-t"_s, templates + u'/' + file + u".py"_s };
-        if (!parameters.isEmpty())
-            args << u"-p"_s << parameters;
-        mock->start(python, args);
-        QVERIFY(mock->waitForStarted());
-        m_mocks.push_back(std::move(mock));
         // One that ends by itself once asked may be gone before it is seen.
-        QProcess *started = m_mocks.back().get();
-        QTRY_VERIFY_WITH_TIMEOUT(sessionObserver().interface()->isServiceRegistered(s.busName)
-                || (started->state() == QProcess::NotRunning && started->exitStatus() == QProcess::NormalExit
-                    && started->exitCode() == 0),
-            20000);
+        QVERIFY2(m_buses.startTemplate(templates + u'/' + file + u".py"_s, s.busName, entry.section(u' ', 1),
+                     MockBuses::EndsOnItsOwn::Allowed),
+            qPrintable(entry));
     }
 
     // An inhibitor on this test's buses, each opened by its own name; an empty
@@ -264,7 +181,7 @@ class TestSleepInhibit : public QObject
     void answersDelivered(int n) const
     {
         for (const QString &name : { u"nk-session-%1"_s.arg(n), u"nk-system-%1"_s.arg(n) })
-            callOn(QDBusConnection(name), u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+            m_buses.call(QDBusConnection(name), u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
                 u"org.freedesktop.DBus"_s, u"GetId"_s);
         QCoreApplication::processEvents();
     }
@@ -272,60 +189,23 @@ class TestSleepInhibit : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // Whatever the environment held, only the buses started below may be used.
-        qunsetenv("DBUS_STARTER_ADDRESS");
-        qunsetenv("DBUS_STARTER_BUS_TYPE");
         QVERIFY(m_dir.isValid());
-        const QString serviceDir = m_dir.filePath(u"services"_s); // empty: nothing is activatable
-        QVERIFY(QDir().mkpath(serviceDir));
-        const QString systemConfig = writePrivateBusConfig(m_dir.filePath(u"system.conf"_s), u"system"_s);
-        const QString sessionConfig
-            = writePrivateBusConfig(m_dir.filePath(u"session.conf"_s), u"session"_s, serviceDir);
-        QVERIFY(!systemConfig.isEmpty() && !sessionConfig.isEmpty());
-        m_systemAddress = startPrivateBus(m_systemBus, systemConfig);
-        if (m_systemAddress.isEmpty() && m_systemBus.error() == QProcess::FailedToStart)
+        const QString failed = m_buses.start(m_dir.path());
+        if (m_buses.daemonMissing())
             QSKIP("dbus-daemon is not installed");
-        QVERIFY2(!m_systemAddress.isEmpty(), "the private system bus did not start");
-        m_sessionAddress = startPrivateBus(m_sessionBus, sessionConfig);
-        QVERIFY2(!m_sessionAddress.isEmpty(), "the private session bus did not start");
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemAddress.toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_sessionAddress.toUtf8());
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        m_logind.setProcessEnvironment(env);
-        m_logind.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_logind.setStandardOutputFile(QProcess::nullDevice());
-        m_logind.start(python, { u"-m"_s, u"dbusmock"_s, u"--system"_s, u"--template"_s, u"logind"_s });
-        QVERIFY(m_logind.waitForStarted());
-        QVERIFY(QDBusConnection::connectToBus(m_systemAddress, u"nk-system-observer"_s).isConnected());
-        QVERIFY(QDBusConnection::connectToBus(m_sessionAddress, u"nk-session-observer"_s).isConnected());
-        QTRY_VERIFY_WITH_TIMEOUT(systemObserver().interface()->isServiceRegistered(logindName), 20000);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(m_buses.onPrivateBuses());
     }
 
-    void cleanupTestCase()
-    {
-        QDBusConnection::disconnectFromBus(u"nk-system-observer"_s);
-        QDBusConnection::disconnectFromBus(u"nk-session-observer"_s);
-        stopProcess(m_logind);
-        stopProcess(m_sessionBus);
-        stopProcess(m_systemBus);
-    }
+    void cleanupTestCase() { m_buses.stop(); }
 
     void init()
     {
-        QVERIFY(!m_systemAddress.isEmpty() && qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS") == m_systemAddress);
-        QCOMPARE(callOn(systemObserver(), logindName, logindPath, mockInterface, u"ClearCalls"_s).type(),
-            QDBusMessage::ReplyMessage);
+        QVERIFY2(m_buses.onPrivateBuses(), "refusing to run: the default buses are not the private ones of this test");
+        QCOMPARE(m_buses.logindMock(u"ClearCalls"_s).type(), QDBusMessage::ReplyMessage);
     }
 
-    void cleanup()
-    {
-        for (auto &mock : m_mocks)
-            stopProcess(*mock);
-        m_mocks.clear();
-        for (const Service &s : services())
-            QTRY_VERIFY_WITH_TIMEOUT(!sessionObserver().interface()->isServiceRegistered(s.busName), 10000);
-    }
+    void cleanup() { QVERIFY(m_buses.stopTemplates()); }
 
     // One hold takes exactly one inhibitor on the session bus and logind's
     // idle lock. Outside a sandbox: PowerManagement, then gnome-session, and
@@ -417,7 +297,7 @@ private Q_SLOTS:
         for (const QString &mock : mocks)
             startMock(mock);
 
-        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress, sandboxed);
+        auto inhibitor = makeInhibitor(m_buses.sessionAddress(), m_buses.systemAddress(), sandboxed);
         inhibitor->hold(reason.toStdString());
         const QStringList idleLock { u"idle Ноктавель "_s + reason + u" block"_s };
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks(), idleLock, 10000);
@@ -425,7 +305,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(sessionCalls(), held, 30000);
         const QStringList holders = holder.isEmpty() ? QStringList() : QStringList { holder };
         QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), holders, 10000);
-        QCOMPARE(callsOf(systemObserver(), logindName, logindPath),
+        QCOMPARE(callsOf(m_buses.systemObserver(), logindName, logindPath),
             QStringList { u"Inhibit idle Ноктавель "_s + reason + u" block"_s });
         // Nothing more is asked while it is held; a portal that holds is still
         // held once the time its answer is waited for (5 s) is long past.
@@ -476,7 +356,7 @@ private Q_SLOTS:
         QFETCH(bool, afterTheReply);
         QFETCH(QStringList, calls);
         startMock(mock);
-        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress, sandboxed);
+        auto inhibitor = makeInhibitor(m_buses.sessionAddress(), m_buses.systemAddress(), sandboxed);
         int thens = 0;
         QStringList inhibitedAtThen { u"not yet asked"_s };
         inhibitor->hold(reason.toStdString());
@@ -492,7 +372,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(thens, 1, 10000);
         QCOMPARE(inhibitedAtThen, QStringList());
         QCOMPARE(sessionCalls(), calls);
-        QTRY_COMPARE_WITH_TIMEOUT(callsOf(systemObserver(), logindName, logindPath).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(callsOf(m_buses.systemObserver(), logindName, logindPath).size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks(), QStringList(), 10000);
         QTest::qWait(300);
         QCOMPARE(thens, 1);
@@ -536,15 +416,13 @@ private Q_SLOTS:
         QFETCH(bool, sandboxed);
         QFETCH(QStringList, held);
         QFETCH(QStringList, released);
-        const Service service = serviceNamed(mock);
         startMock(mock);
-        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress, sandboxed);
+        auto inhibitor = makeInhibitor(m_buses.sessionAddress(), m_buses.systemAddress(), sandboxed);
         inhibitor->hold(reason.toStdString());
         QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { mock }, 10000);
         answersDelivered(m_connections);
 
-        stopProcess(*m_mocks.back());
-        QTRY_VERIFY_WITH_TIMEOUT(!sessionObserver().interface()->isServiceRegistered(service.busName), 10000);
+        QVERIFY(m_buses.stopTemplates());
         startMock(again);
         QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { mock }, 10000);
         // Asked once, not again and again; one not ready at first is asked
@@ -604,9 +482,9 @@ private Q_SLOTS:
         QTest::newRow("gnome-session") << QStringList {} << QStringList {} << gnome << false
                                        << QStringList { gnomeHold } << gnome
                                        << QStringList { u"gnome_session_inhibitor: Uninhibit 2001"_s };
-        QTest::newRow("sandboxed: the portal") << QStringList {} << QStringList {} << portal << true
-                                               << QStringList { portalHold } << portal
-                                               << QStringList { u"request 1: Close"_s };
+        QTest::newRow("sandboxed: the portal")
+            << QStringList {} << QStringList {} << portal << true << QStringList { portalHold } << portal
+            << QStringList { u"request 1: Close"_s };
         // gnome-session was there and refused: the newcomer still gets asked,
         // from the top, and takes it.
         QTest::newRow("PowerManagement after gnome-session refused")
@@ -629,7 +507,7 @@ private Q_SLOTS:
         QFETCH(QStringList, released);
         for (const QString &mock : before)
             startMock(mock);
-        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress, sandboxed);
+        auto inhibitor = makeInhibitor(m_buses.sessionAddress(), m_buses.systemAddress(), sandboxed);
         inhibitor->hold(reason.toStdString());
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks().size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(sessionCalls(), first, 10000);
@@ -694,15 +572,15 @@ private Q_SLOTS:
         QFETCH(QStringList, owners);
         const QString name = serviceNamed(u"power_management"_s).busName;
         startMock(owners.first());
-        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress);
+        auto inhibitor = makeInhibitor(m_buses.sessionAddress(), m_buses.systemAddress());
         inhibitor->hold(reason.toStdString());
         for (qsizetype i = 0; i + 1 < owners.size(); ++i) {
             if (!owners[i].contains(u"die_on_inhibit"_s)) {
                 QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { u"power_management"_s }, 10000);
                 answersDelivered(m_connections);
-                stopProcess(*m_mocks.back());
+                QVERIFY(m_buses.stopTemplates());
             }
-            QTRY_VERIFY_WITH_TIMEOUT(!sessionObserver().interface()->isServiceRegistered(name), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_buses.sessionObserver().interface()->isServiceRegistered(name), 10000);
             startMock(owners[i + 1]);
         }
         QElapsedTimer came;
@@ -746,7 +624,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, releasedFirst);
         startMock(u"power_management"_s);
-        auto inhibitor = makeInhibitor(m_sessionAddress, m_systemAddress);
+        auto inhibitor = makeInhibitor(m_buses.sessionAddress(), m_buses.systemAddress());
         inhibitor->hold(reason.toStdString());
         QTRY_COMPARE_WITH_TIMEOUT(inhibitedBy(), QStringList { u"power_management"_s }, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(logindLocks().size(), 1, 10000);
