@@ -258,15 +258,14 @@ class WineSession(xsession.XSession):
         return _wine_env(self.prefix, self.home, self.display, debug, self.fake_programs)
 
     def _boot(self):
-        """Starts the prefix's wineserver and boots its session, once, before
-        the first Wine program of the story. The first process of a session
-        runs wineboot, whose services keep that process's output open until
-        the session ends: a `wine reg query` read through a pipe would then
-        wait for the whole story. A session with no program left also winds
-        down after a second, and a command run then waits for a new boot. So
-        the boot is a process of the harness's own, writing to a log, and the
-        server stays (-p) until close() ends it. It runs on the session's
-        display, after any window manager and tray the story starts first."""
+        """Boots the prefix's session once, before the story's first Wine
+        program, in a process of the harness's own: the services of a boot
+        keep the output of the process that started it open until the
+        session ends (a `wine reg query` read through a pipe would wait for
+        the whole story), and a session left without programs winds down
+        after a second, so that a command then waits for a new boot. The
+        server stays (-p) until close(). On the session's display, after any
+        window manager and tray the story starts first."""
         if self._booted:
             return
         self._booted = True
