@@ -9,11 +9,12 @@
 # session starts wineboot, and the services it starts (services.exe,
 # winedevice, explorer, rpcss) keep that process's standard output and error
 # open until the session ends. Were that process a test, ctest would wait on
-# its output for as long as any other test kept the session busy (tst_http
-# reached its time-out so). And a session with no program left winds down
-# after a second: a test that starts then waits for the wind-down and boots a
-# new one. A persistent wineserver, booted here with its output in a log,
-# spares the tests both; the cleanup fixture ends it.
+# its output for as long as any other test kept the session busy (a test of a
+# tenth of a second took 20 to 38 s so, and one that hung held it too). And a
+# session with no program left winds down after a second: a test that starts
+# then waits for the wind-down and boots a new one. A persistent wineserver,
+# booted here with its output in a log, spares the tests both; the cleanup
+# fixture ends it.
 set -eu
 stop=false
 if [ "${1:-}" = --stop ]; then
@@ -29,8 +30,9 @@ if $stop; then
     exit 0
 fi
 
-# A session left over from a run that was cut short.
-[ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; }
+# A session left over from a run that was cut short; -w waits until its
+# server has let go of the prefix.
+[ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; wineserver -w; }
 if [ ! -f "$ready" ]; then
     rm -rf "$prefix"
     mkdir -p "$prefix"
