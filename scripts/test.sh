@@ -18,7 +18,8 @@ cmake --build build-asan -j"$jobs"
 # The Windows program and its tests, cross-built with MinGW-w64 against a
 # static Qt (built once into ~/.cache/noktavel) and run under Wine.
 scripts/build-windows.sh --tests
-# A Wine test program now and then hangs at its start when it follows another
-# one in the same prefix (seen with tst_http under Wine 8, not on Linux);
-# such a test gets one more run rather than failing the whole command.
+# The tests no longer wait on the Wine session's boot (tests/wine/wineprefix.sh),
+# but tst_http now and then hangs under Wine 8 in its server's blocking send of
+# a 2 MiB reply the client has given up on (never on Linux); such a test gets
+# one more run rather than failing the whole command.
 (cd build-windows && ctest --output-on-failure -j"$jobs" --repeat until-pass:2)

@@ -16,7 +16,9 @@ Usage (run with /usr/bin/python3; ctest passes the paths):
 What a WineSession gives you:
   - its own Wine prefix, a copy of the run's template (make_template()), so
     its own wineserver: a shut-down that Wine carries out ends only the
-    programs of that prefix. `wineserver -k` ends it when the session closes.
+    programs of that prefix. The harness boots that server's session itself,
+    before the first program (see _boot()); `wineserver -k` ends it when the
+    session closes.
   - Xvfb on a free display (-displayfd); no D-Bus bus at all (Wine's drivers
     get an address that leads nowhere rather than the machine's buses).
   - s.folder: the program folder C:\\Noktavel inside the prefix, holding a
@@ -223,6 +225,7 @@ class WineSession(xsession.XSession):
         self._stderr_path = os.path.join(self.dir, "program-stderr.txt")  # the relay trace too
         self._kept = {}
         self._endsession_log = None
+        self._booted = False
         try:
             _check_prefix(self.prefix)
             clone_prefix(TEMPLATE, self.prefix)
@@ -254,11 +257,31 @@ class WineSession(xsession.XSession):
         debug = "+pid,+relay" if self.trace else "-all"
         return _wine_env(self.prefix, self.home, self.display, debug, self.fake_programs)
 
+    def _boot(self):
+        """Boots the prefix's session once, before the story's first Wine
+        program, in a process of the harness's own: the services of a boot
+        keep the output of the process that started it open until the
+        session ends (a `wine reg query` read through a pipe would wait for
+        the whole story), and a session left without programs winds down
+        after a second, so that a command then waits for a new boot. The
+        server stays (-p) until close(). On the session's display, after any
+        window manager and tray the story starts first."""
+        if self._booted:
+            return
+        self._booted = True
+        env = _wine_env(self.prefix, self.home, self.display)
+        with open(os.path.join(self.dir, "boot.log"), "ab") as log:
+            subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                           stderr=log, check=True, timeout=60)
+            subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=log, stderr=log, check=True, timeout=300)
+
     def start_program(self):
         """Starts C:\\Noktavel\\noktavel.exe; stdout and stderr (with the
         relay trace) go to files of the session. The working folder is the
         session's, not the program's, so a file the program must keep beside
         itself cannot land there by chance."""
+        self._boot()
         out = open(self._stdout_path, "ab")
         err = open(self._stderr_path, "ab")
         try:
@@ -274,6 +297,7 @@ class WineSession(xsession.XSession):
     def start_endsession_window(self, answer):
         """Starts our own window that answers WM_QUERYENDSESSION with FALSE
         ("refuse") or TRUE ("agree"); waits until it is up."""
+        self._boot()
         local = os.path.join(self.prefix, "drive_c", "endsession_window.exe")
         shutil.copy2(ENDSESSION_WINDOW, local)
         self._endsession_log = os.path.join(self.prefix, "drive_c", f"endsession-{answer}.log")
@@ -342,6 +366,7 @@ class WineSession(xsession.XSession):
     def wine(self, *args, check=True, timeout=120):
         """A Wine command in the session's prefix (the program's wineserver):
         its standard output as text."""
+        self._boot()
         r = subprocess.run(["wine", *args], env=_wine_env(self.prefix, self.home, self.display),
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
         if check and r.returncode != 0:
