@@ -7,6 +7,8 @@
 // clang-format on
 #else
 #include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -39,6 +41,15 @@ int acceptSocket(int fd)
     const SOCKET s = ::accept(SOCKET(fd), nullptr, nullptr);
     return s == INVALID_SOCKET ? -1 : int(s);
 }
+void setNonBlocking(int fd)
+{
+    u_long on = 1;
+    ::ioctlsocket(SOCKET(fd), FIONBIO, &on);
+}
+bool wouldBlock()
+{
+    return ::WSAGetLastError() == WSAEWOULDBLOCK;
+}
 #else
 int closeSocket(int fd)
 {
@@ -51,6 +62,14 @@ int pollSocket(pollfd *p, nfds_t n, int timeout)
 int acceptSocket(int fd)
 {
     return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+void setNonBlocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+bool wouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 #endif
 
@@ -84,6 +103,15 @@ bool readable(int fd)
     pollfd p {};
     p.fd = decltype(p.fd)(fd);
     p.events = POLLIN;
+    return pollSocket(&p, 1, 100) > 0;
+}
+
+// Waits up to 100 ms for room to send on fd, or for the peer to hang up.
+bool writable(int fd)
+{
+    pollfd p {};
+    p.fd = decltype(p.fd)(fd);
+    p.events = POLLOUT;
     return pollSocket(&p, 1, 100) > 0;
 }
 
@@ -151,6 +179,9 @@ void TinyHttpServer::run()
         const int fd = acceptSocket(m_listenFd);
         if (fd < 0)
             continue;
+        // Never blocked in a call: under Wine a send to a client that hung up
+        // can wait for good, and the server's stop would wait for it.
+        setNonBlocking(fd);
         serve(fd);
         closeSocket(fd);
     }
@@ -164,6 +195,8 @@ void TinyHttpServer::serve(int fd)
             continue;
         char buf[4096];
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && wouldBlock())
+            continue;
         if (n <= 0)
             return;
         head.append(buf, n);
@@ -189,14 +222,19 @@ void TinyHttpServer::serve(int fd)
             if (!readable(fd))
                 continue;
             char buf[256];
-            if (::recv(fd, buf, sizeof buf, 0) <= 0)
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0 && !(n < 0 && wouldBlock()))
                 return;
         }
         return;
     }
     qsizetype sent = 0;
     while (sent < reply.size() && !m_stop) {
+        if (!writable(fd))
+            continue;
         const ssize_t n = ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && wouldBlock())
+            continue;
         if (n <= 0)
             return; // the client gave up (a body it will not take)
         sent += n;
@@ -205,7 +243,8 @@ void TinyHttpServer::serve(int fd)
     // Let the client read everything before the socket goes.
     while (!m_stop && readable(fd)) {
         char buf[256];
-        if (::recv(fd, buf, sizeof buf, 0) <= 0)
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0 && !(n < 0 && wouldBlock()))
             break;
     }
 }
