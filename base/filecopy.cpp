@@ -118,7 +118,8 @@ bool writeFileReplacing(const QString &given, const QByteArray &bytes, const QSt
     // A link's folder says nothing of whether the file linked to may be
     // replaced, or must be written in place.
     return replaceFile(
-        linkedFile(given), ownerFrom, [&bytes](QIODevice &out) { return writeAll(out, bytes.constData(), bytes.size()); },
+        linkedFile(given), ownerFrom,
+        [&bytes](QIODevice &out) { return writeAll(out, bytes.constData(), bytes.size()); },
         [&bytes] { return std::optional(bytes); });
 }
 

@@ -25,9 +25,11 @@ bool syncedToDisk(QFileDevice &)
     return true;
 }
 
-void keepOwner(QFileDevice &, const OldFile &) { }
+void keepOwner(QFileDevice &, const OldFile &)
+{ }
 
-void keepExtendedAttributes(QFileDevice &, const QString &) { }
+void keepExtendedAttributes(QFileDevice &, const QString &)
+{ }
 
 bool reserve(QFile &, qint64, qint64)
 {
@@ -40,4 +42,5 @@ int lockFolder(const QString &, bool, int, bool &)
     return -1;
 }
 
-void unlockFolder(int) { }
+void unlockFolder(int)
+{ }

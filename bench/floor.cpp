@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
         painter.setBrush(Qt::darkBlue);
         painter.drawEllipse(4, 4, 40, 40);
     }
-    QSystemTrayIcon tray{QIcon(pixmap)};
+    QSystemTrayIcon tray { QIcon(pixmap) };
     tray.setToolTip(QStringLiteral("Floor"));
     tray.show();
 

@@ -48,15 +48,14 @@ qint64 wholeSeconds(double days)
 } // namespace
 
 Countdown::Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
-                     const TimeFormat &timeFormat, PowerRequests &power, SleepGuard &sleepGuard)
+    const TimeFormat &timeFormat, PowerRequests &power, SleepGuard &sleepGuard)
     : m_view(view)
     , m_globals(globals)
     , m_clock(clock)
     , m_timeFormat(timeFormat)
     , m_power(power)
     , m_sleepGuard(sleepGuard)
-{
-}
+{ }
 
 void Countdown::Button4Click()
 {

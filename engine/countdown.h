@@ -27,7 +27,7 @@ public:
     virtual void setTimer1Enabled(bool enabled) = 0;
     virtual void setButton4Enabled(bool enabled) = 0;
     virtual void setStatusText(const QString &text) = 0; // Label1
-    virtual void setTrayHint(const QString &text) = 0;   // TrayIcon1
+    virtual void setTrayHint(const QString &text) = 0; // TrayIcon1
 
     // Form3.Label1 := headline, then Form3 shown (or brought to the front).
     virtual void setReminderHeadline(const QString &text) = 0;
@@ -44,16 +44,25 @@ struct CountdownGlobals
 };
 
 namespace CountdownTexts {
-inline QString idleStatus() { return QStringLiteral("Статус выполнения: откл"); }
-inline QString idleTrayHint() { return QStringLiteral("Ноктавель"); }
-inline QString reminderHeadline() { return QStringLiteral("Выполнение задачи через: 2 минуты"); }
+inline QString idleStatus()
+{
+    return QStringLiteral("Статус выполнения: откл");
+}
+inline QString idleTrayHint()
+{
+    return QStringLiteral("Ноктавель");
+}
+inline QString reminderHeadline()
+{
+    return QStringLiteral("Выполнение задачи через: 2 минуты");
+}
 } // namespace CountdownTexts
 
 class Countdown
 {
 public:
-    Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock,
-              const TimeFormat &timeFormat, PowerRequests &power, SleepGuard &sleepGuard = noSleepGuard());
+    Countdown(CountdownView &view, const CountdownGlobals &globals, const Clock &clock, const TimeFormat &timeFormat,
+        PowerRequests &power, SleepGuard &sleepGuard = noSleepGuard());
 
     void Button4Click();
     void Edit1Change();

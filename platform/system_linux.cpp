@@ -1,5 +1,3 @@
-#include "platform/system.h"
-
 #include "base/clock.h"
 #include "base/timefmt.h"
 #include "platform/autostart/autostart_linux.h"
@@ -8,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/power/power_desktop_linux.h"
 #include "platform/shell/shell_qt.h"
+#include "platform/system.h"
 #include "platform/windowsystem.h"
 
 #include <QCoreApplication>

@@ -15,7 +15,7 @@ run_pkgs="cmake g++ make ccache qt6-base-dev qt6-base-dev-tools qt6-multimedia-d
   fonts-dejavu-core fonts-liberation2 qt6-translations-l10n"
 test_pkgs="strace acl util-linux xvfb xauth xdotool x11-utils imagemagick dbus python3-dbusmock trayer openbox
   clang libclang-rt-14-dev sox libsox-fmt-mp3 lame
-  appstream desktop-file-utils cppcheck python3 python3-xlib python3-pyatspi at-spi2-core gir1.2-atspi-2.0
+  appstream desktop-file-utils cppcheck clang-format-14 python3 python3-xlib python3-pyatspi at-spi2-core gir1.2-atspi-2.0
   weston xwayland
   gnome-session-bin xfce4-power-manager xfconf powerdevil xdg-desktop-portal xdg-desktop-portal-gtk
   xdg-desktop-portal-kde"

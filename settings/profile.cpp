@@ -32,8 +32,7 @@ struct Span
 };
 
 // The span without the blanks at either end; unitAt(i) gives unit i.
-template<typename UnitAt>
-Span trimmed(Span span, UnitAt unitAt)
+template<typename UnitAt> Span trimmed(Span span, UnitAt unitAt)
 {
     while (span.from < span.to && isBlank(unitAt(span.from)))
         ++span.from;
@@ -205,8 +204,7 @@ public:
 
 private:
     // n code units from `from` as text, each through unitAt.
-    template<typename UnitAt>
-    static QString unitsAsText(qsizetype from, qsizetype n, UnitAt unitAt)
+    template<typename UnitAt> static QString unitsAsText(qsizetype from, qsizetype n, UnitAt unitAt)
     {
         QString out(n, Qt::Uninitialized);
         for (qsizetype i = 0; i < n; ++i)

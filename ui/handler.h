@@ -8,8 +8,7 @@
 void reportError(const std::exception &error);
 
 // Runs f; a raised error is reported and false returned.
-template<typename F>
-bool runGuarded(F &&f)
+template<typename F> bool runGuarded(F &&f)
 {
     try {
         std::forward<F>(f)();
@@ -21,8 +20,7 @@ bool runGuarded(F &&f)
 }
 
 // Wraps a handler for connect(): whatever the signal carries is dropped.
-template<typename F>
-auto guarded(F f)
+template<typename F> auto guarded(F f)
 {
     return [f = std::move(f)](auto &&...) { runGuarded(f); };
 }

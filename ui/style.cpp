@@ -3,11 +3,11 @@
 #include "base/apperror.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLabel>
 
 void applyStyle(const QString &name)
 {

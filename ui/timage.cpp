@@ -107,8 +107,8 @@ QImage resampled(const QImage &source, QSize size)
     // Across first, into floats, then down.
     std::vector<float> across(size_t(size.width()) * source.height() * 4);
     for (int y = 0; y < source.height(); ++y)
-        averageAcross(reinterpret_cast<const QRgb *>(source.constScanLine(y)), columns,
-            &across[size_t(y) * size.width() * 4]);
+        averageAcross(
+            reinterpret_cast<const QRgb *>(source.constScanLine(y)), columns, &across[size_t(y) * size.width() * 4]);
     QImage result(size, source.format());
     for (int y = 0; y < size.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
@@ -134,7 +134,8 @@ const QPixmap &TImage::picture() const
     // The picture at its own size where it covers the box in device pixels,
     // else the one at twice the size; chosen again when the screen changes.
     const QSize box = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    const auto covers = [&box](QSize picture) { return picture.width() >= box.width() && picture.height() >= box.height(); };
+    const auto covers
+        = [&box](QSize picture) { return picture.width() >= box.width() && picture.height() >= box.height(); };
     const bool atTwice = !m_picture.isNull() && m_picture.devicePixelRatio() > 1;
     const QSize single = m_picture.isNull() ? QImageReader(m_resource).size()
         : atTwice                           ? m_picture.size() / 2

@@ -130,7 +130,8 @@ bool TrayIcon::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
         // Later, not here: hiding the icon destroys the window this event is
         // still on its way to.
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT doubleClicked(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT doubleClicked(); }, Qt::QueuedConnection);
         return true;
     }
     return QObject::eventFilter(watched, event);

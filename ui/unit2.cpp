@@ -19,10 +19,10 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHideEvent>
-#include <QShowEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSlider>
 
 #include <algorithm>
@@ -68,7 +68,8 @@ int rightOfChildren(const QWidget *parent)
     int right = 0;
     for (const QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const bool caption = qobject_cast<const QCheckBox *>(child) || qobject_cast<const QLabel *>(child);
-        right = std::max(right, child->x() + (caption ? std::min(child->width(), child->sizeHint().width()) : child->width()));
+        right = std::max(
+            right, child->x() + (caption ? std::min(child->width(), child->sizeHint().width()) : child->width()));
     }
     return right;
 }

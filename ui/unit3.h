@@ -1,8 +1,8 @@
 #pragma once
 
-#include <exception>
-
 #include <QWidget>
+
+#include <exception>
 
 class QGroupBox;
 class QLabel;

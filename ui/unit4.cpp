@@ -13,12 +13,9 @@
 #include <QStyle>
 
 #include <algorithm>
-
 #include <siteconfig.h>
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 TForm4::TForm4(QWidget *parent)
     : QWidget(parent,
@@ -96,8 +93,8 @@ void TForm4::fitToTexts()
     const int textWidth = std::max(text->width(), text->widestWord());
     text->resize(textWidth, std::max(text->height(), text->heightForWidth(textWidth)));
     const int below = text->y() + text->height() + 12; // the written gap above the link
-    Label3->setGeometry(Label3->x(), std::max(Label3->y(), below), std::max(Label3->width(), Label3->sizeHint().width()),
-        std::max(Label3->height(), Label3->sizeHint().height()));
+    Label3->setGeometry(Label3->x(), std::max(Label3->y(), below),
+        std::max(Label3->width(), Label3->sizeHint().width()), std::max(Label3->height(), Label3->sizeHint().height()));
     // The written margins on the right (10 beside the text, 14 beside the link) and 6 below.
     const QSize fitted(std::max({ width(), Label1->x() + Label1->width() + 4, text->x() + text->width() + 10,
                            Label3->x() + Label3->width() + 14 }),

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QWidget>
-
 #include <QLabel>
 #include <QStringList>
+#include <QWidget>
 
 // A word-wrapped label that breaks its text at blanks only, as the designer's
 // label does: Qt's own wrapping would also break after "http://".

@@ -34,11 +34,20 @@ QString desktopEntryExec(const QString &executablePath)
     QString value;
     for (const QChar c : quoted) {
         switch (c.unicode()) {
-        case '\\': value += QStringLiteral("\\\\"); break;
-        case '\n': value += QStringLiteral("\\n"); break;
-        case '\r': value += QStringLiteral("\\r"); break;
-        case '\t': value += QStringLiteral("\\t"); break;
-        default: value += c;
+        case '\\':
+            value += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            value += QStringLiteral("\\n");
+            break;
+        case '\r':
+            value += QStringLiteral("\\r");
+            break;
+        case '\t':
+            value += QStringLiteral("\\t");
+            break;
+        default:
+            value += c;
         }
     }
     return value;
@@ -57,10 +66,8 @@ void XdgAutostart::add(const QString &executablePath)
                                  .arg(desktopEntryExec(executablePath))
                                  .toUtf8();
     QSaveFile file(path);
-    const bool written = QDir().mkpath(QFileInfo(path).absolutePath())
-                         && file.open(QIODevice::WriteOnly)
-                         && file.write(entry) == entry.size()
-                         && file.commit();
+    const bool written = QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
+        && file.write(entry) == entry.size() && file.commit();
     if (!written)
         throw AppError(QStringLiteral("Failed to set data for 'noktavel.exe'"));
 }

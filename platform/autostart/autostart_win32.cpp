@@ -2,9 +2,8 @@
 
 #include "base/apperror.h"
 
-#include <windows.h>
-
 #include <string>
+#include <windows.h>
 
 namespace {
 
@@ -31,8 +30,7 @@ bool setRunValue(const std::wstring &data)
     if (RegOpenKeyExW(HKEY_CURRENT_USER, runKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return false;
     const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)); // with the null
-    const LONG result = RegSetValueExW(key, valueName, 0, REG_SZ,
-                                       reinterpret_cast<const BYTE *>(data.c_str()), bytes);
+    const LONG result = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()), bytes);
     RegFlushKey(key);
     RegCloseKey(key);
     return result == ERROR_SUCCESS;

@@ -4,8 +4,7 @@
 
 QtMessageBoxes::QtMessageBoxes(QString title)
     : m_title(std::move(title))
-{
-}
+{ }
 
 void QtMessageBoxes::showError(const QString &message)
 {

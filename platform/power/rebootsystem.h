@@ -66,12 +66,12 @@ struct Functions
     HANDLE (*GetCurrentProcess)();
     BOOL (*OpenProcessToken)(HANDLE process, DWORD desiredAccess, HANDLE *token);
     BOOL (*LookupPrivilegeValueW)(const WCHAR *systemName, const WCHAR *name, LUID *luid);
-    BOOL (*AdjustTokenPrivileges)
+    BOOL(*AdjustTokenPrivileges)
     (HANDLE token, BOOL disableAllPrivileges, TOKEN_PRIVILEGES *newState, DWORD bufferLength,
         TOKEN_PRIVILEGES *previousState, DWORD *returnLength);
     BOOL (*CloseHandle)(HANDLE object);
     BOOL (*ExitWindowsEx)(UINT flags, DWORD reason);
-    HANDLE (*ShellExecuteW)
+    HANDLE(*ShellExecuteW)
     (HANDLE ownerWindow, const WCHAR *verb, const WCHAR *file, const WCHAR *parameters, const WCHAR *directory,
         std::int32_t showCommand);
 };

@@ -86,7 +86,8 @@ void readMediaPlugins(const QDir &dir, QStringList &found, QStringList &loadable
         const QJsonObject meta = loader.metaData();
         if (meta.value(QStringLiteral("IID")).toString() != QStringLiteral("org.qt-project.Qt.QPlatformMediaPlugin"))
             continue;
-        const QJsonArray keys = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+        const QJsonArray keys
+            = meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
         const bool loads = loader.load();
         for (const auto &key : keys) {
             found << key.toString();

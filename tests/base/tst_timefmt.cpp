@@ -8,16 +8,14 @@ class TestTimeFmt : public QObject
 private Q_SLOTS:
     void zoneFieldsAreRemoved_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("Russian") << "HH:mm:ss t"
-                                 << "HH:mm:ss";
-        QTest::newRow("US") << "h:mm:ss AP t"
-                            << "h:mm:ss AP";
-        QTest::newRow("quoted t stays") << "H 'ta' mm t"
-                                        << "H 'ta' mm";
-        QTest::newRow("no zone") << "H:mm:ss"
-                                 << "H:mm:ss";
+        QTest::newRow("Russian") << "HH:mm:ss t" << "HH:mm:ss";
+        QTest::newRow("US") << "h:mm:ss AP t" << "h:mm:ss AP";
+        QTest::newRow("quoted t stays") << "H 'ta' mm t" << "H 'ta' mm";
+        QTest::newRow("no zone") << "H:mm:ss" << "H:mm:ss";
+        // clang-format on
     }
 
     void zoneFieldsAreRemoved()
@@ -40,6 +38,7 @@ private Q_SLOTS:
     // one or two digits, seconds or none, and the locale's own forms.
     void parseTakesEveryFormOfATime_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("locale"); // empty: none beyond the pattern
         QTest::addColumn<QString>("text");
@@ -58,8 +57,7 @@ private Q_SLOTS:
         QTest::newRow("12-hour: a 24-hour text from Windows") << us << QString() << "21:05:07" << QTime(21, 5, 7);
         QTest::newRow("the locale's day-period text") << QStringLiteral("h:mm:ss AP") << QStringLiteral("ko_KR")
                                                       << QStringLiteral("9:05:07 오후") << QTime(21, 5, 7);
-        QTest::newRow("the locale's short format") << QStringLiteral("AP h시 m분 s초") << QStringLiteral("ko_KR")
-                                                   << QStringLiteral("오후 9:05") << QTime(21, 5, 0);
+        QTest::newRow("the locale's short format") << QStringLiteral("AP h시 m분 s초") << QStringLiteral("ko_KR") << QStringLiteral("오후 9:05") << QTime(21, 5, 0);
         QTest::newRow("a day period where the locale has none") << ru << QString() << "9:05:07 PM" << QTime();
         QTest::newRow("hour 24") << ru << QString() << "24:00:00" << QTime();
         QTest::newRow("second 60") << ru << QString() << "9:05:60" << QTime();
@@ -67,6 +65,7 @@ private Q_SLOTS:
         QTest::newRow("an hour alone") << ru << QString() << "9" << QTime();
         QTest::newRow("a word") << ru << QString() << "noon" << QTime();
         QTest::newRow("empty") << ru << QString() << "" << QTime();
+        // clang-format on
     }
 
     void parseTakesEveryFormOfATime()
@@ -81,14 +80,13 @@ private Q_SLOTS:
 
     void writingKeepsTheLongFormat_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Russian on Linux pads the hour") << "HH:mm:ss"
-                                                        << "09:05:07";
-        QTest::newRow("Russian on Windows does not") << "H:mm:ss"
-                                                     << "9:05:07";
-        QTest::newRow("12-hour") << "h:mm:ss AP"
-                                 << "9:05:07 PM";
+        QTest::newRow("Russian on Linux pads the hour") << "HH:mm:ss" << "09:05:07";
+        QTest::newRow("Russian on Windows does not") << "H:mm:ss" << "9:05:07";
+        QTest::newRow("12-hour") << "h:mm:ss AP" << "9:05:07 PM";
+        // clang-format on
     }
 
     void writingKeepsTheLongFormat()

@@ -26,8 +26,7 @@ class TestCountdown : public QObject
     void make(const QString &pattern = QStringLiteral("H:mm:ss"))
     {
         format = std::make_unique<PatternTimeFormat>(pattern);
-        countdown = std::make_unique<Countdown>(view, CountdownGlobals{tm, ss, ttime, napom}, clock,
-                                                *format, power);
+        countdown = std::make_unique<Countdown>(view, CountdownGlobals { tm, ss, ttime, napom }, clock, *format, power);
     }
 
     // Ticks while timer1 runs; a shown reminder is continued at once, as its
@@ -55,8 +54,8 @@ class TestCountdown : public QObject
 private Q_SLOTS:
     void init()
     {
-        view = FakeCountdownView{};
-        clock = FakeClock{};
+        view = FakeCountdownView {};
+        clock = FakeClock {};
         power.calls.clear();
         tm = 0;
         ss.clear();
@@ -67,6 +66,7 @@ private Q_SLOTS:
 
     void minutesMode_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("minutes");
         QTest::addColumn<bool>("reminder");
         QTest::addColumn<int>("actionTick");
@@ -75,14 +75,12 @@ private Q_SLOTS:
 
         const QString idle = CountdownTexts::idleStatus();
         QTest::newRow("minutes 0 acts at the first tick") << "0" << false << 1 << 0 << idle;
-        QTest::newRow("minutes 1 shows 0 minutes and acts at the 61st tick")
-            << "1" << false << 61 << 0 << "Выполнение через: 0 минут";
-        QTest::newRow("reminder on, minutes 2 reminds at the first tick")
-            << "2" << true << 121 << 1 << "Выполнение через: 1 минут";
+        QTest::newRow("minutes 1 shows 0 minutes and acts at the 61st tick") << "1" << false << 61 << 0 << "Выполнение через: 0 минут";
+        QTest::newRow("reminder on, minutes 2 reminds at the first tick") << "2" << true << 121 << 1 << "Выполнение через: 1 минут";
         QTest::newRow("reminder on, minutes 1 never reminds") << "1" << true << 61 << 0 << "Выполнение через: 0 минут";
-        QTest::newRow("reminder on, minutes 3 reminds when 120 s are left")
-            << "3" << true << 181 << 61 << "Выполнение через: 2 минут";
+        QTest::newRow("reminder on, minutes 3 reminds when 120 s are left") << "3" << true << 181 << 61 << "Выполнение через: 2 минут";
         QTest::newRow("leading zeros count") << "007" << false << 421 << 0 << "Выполнение через: 6 минут";
+        // clang-format on
     }
 
     void minutesMode()
@@ -102,8 +100,9 @@ private Q_SLOTS:
 
         countdown->timer1Timer();
         QCOMPARE(view.status, statusAfterFirstTick);
-        QCOMPARE(view.trayHint, statusAfterFirstTick == CountdownTexts::idleStatus()
-                                    ? CountdownTexts::idleTrayHint() : statusAfterFirstTick);
+        QCOMPARE(view.trayHint,
+            statusAfterFirstTick == CountdownTexts::idleStatus() ? CountdownTexts::idleTrayHint()
+                                                                 : statusAfterFirstTick);
         int shown = view.remindersShown > 0 ? 1 : 0;
         if (power.calls.isEmpty()) {
             view.timer1 = true;
@@ -116,7 +115,7 @@ private Q_SLOTS:
             QCOMPARE(1, actionTick);
         }
         QCOMPARE(shown, reminderTick);
-        QCOMPARE(power.calls, QStringList{QStringLiteral("PowerOff")});
+        QCOMPARE(power.calls, QStringList { QStringLiteral("PowerOff") });
         QVERIFY(!view.timer1);
         QVERIFY(!view.button4); // stays disabled until a cancel
     }
@@ -128,8 +127,9 @@ private Q_SLOTS:
         countdown->Button4Click();
         view.log.clear();
         countdown->timer1Timer();
-        QCOMPARE(view.log.mid(0, 3), (QStringList{QStringLiteral("headline=Выполнение задачи через: 2 минуты"),
-                                                  QStringLiteral("timer1=0"), QStringLiteral("showReminder")}));
+        QCOMPARE(view.log.mid(0, 3),
+            (QStringList { QStringLiteral("headline=Выполнение задачи через: 2 минуты"), QStringLiteral("timer1=0"),
+                QStringLiteral("showReminder") }));
         QCOMPARE(tm, 119); // the same tick still counts
         QVERIFY(!view.timer1);
     }
@@ -138,11 +138,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("0 shuts down") << 0 << QStringList{QStringLiteral("PowerOff")};
-        QTest::newRow("1 restarts") << 1 << QStringList{QStringLiteral("Reboot")};
-        QTest::newRow("2 sleeps") << 2 << QStringList{QStringLiteral("Suspend")};
-        QTest::newRow("-1, nothing selected, does nothing") << -1 << QStringList{};
-        QTest::newRow("3 does nothing") << 3 << QStringList{};
+        QTest::newRow("0 shuts down") << 0 << QStringList { QStringLiteral("PowerOff") };
+        QTest::newRow("1 restarts") << 1 << QStringList { QStringLiteral("Reboot") };
+        QTest::newRow("2 sleeps") << 2 << QStringList { QStringLiteral("Suspend") };
+        QTest::newRow("-1, nothing selected, does nothing") << -1 << QStringList {};
+        QTest::newRow("3 does nothing") << 3 << QStringList {};
     }
 
     void powerActionByIndex()
@@ -310,18 +310,16 @@ private Q_SLOTS:
 
     void clockModeRemainingTime_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QTime>("chosen");
         QTest::addColumn<QTime>("now");
         QTest::addColumn<QString>("status");
-        QTest::newRow("07:00 chosen at 23:00 leaves 8 hours")
-            << "H:mm:ss" << QTime(7, 0) << QTime(23, 0) << "Выполнение через: 8:00:00";
-        QTest::newRow("milliseconds are dropped, not rounded up")
-            << "H:mm:ss" << QTime(7, 0) << QTime(23, 0, 0, 400) << "Выполнение через: 7:59:59";
-        QTest::newRow("a padded hour format pads the duration")
-            << "HH:mm:ss" << QTime(0, 2, 3) << QTime(0, 0, 0) << "Выполнение через: 00:02:03";
-        QTest::newRow("a passed second wraps to just under a day")
-            << "H:mm:ss" << QTime(10, 0, 0) << QTime(10, 0, 1) << "Выполнение через: 23:59:59";
+        QTest::newRow("07:00 chosen at 23:00 leaves 8 hours") << "H:mm:ss" << QTime(7, 0) << QTime(23, 0) << "Выполнение через: 8:00:00";
+        QTest::newRow("milliseconds are dropped, not rounded up") << "H:mm:ss" << QTime(7, 0) << QTime(23, 0, 0, 400) << "Выполнение через: 7:59:59";
+        QTest::newRow("a padded hour format pads the duration") << "HH:mm:ss" << QTime(0, 2, 3) << QTime(0, 0, 0) << "Выполнение через: 00:02:03";
+        QTest::newRow("a passed second wraps to just under a day") << "H:mm:ss" << QTime(10, 0, 0) << QTime(10, 0, 1) << "Выполнение через: 23:59:59";
+        // clang-format on
     }
 
     void clockModeRemainingTime()
@@ -356,7 +354,7 @@ private Q_SLOTS:
         clock.now = QTime(6, 59, 58, 700);
         countdown->Button4Click();
         QCOMPARE(runTicks(10), 3); // 06:59:58.7, 06:59:59.7, then 07:00:00.7 acts
-        QCOMPARE(power.calls, QStringList{QStringLiteral("Reboot")});
+        QCOMPARE(power.calls, QStringList { QStringLiteral("Reboot") });
         QCOMPARE(view.status, QStringLiteral("Выполнение через: 0:00:00"));
         QVERIFY(!view.timer1);
     }
@@ -402,6 +400,7 @@ private Q_SLOTS:
     // minute still counts; a longer gap means sleep or a set clock.
     void clockModeLateTick_data()
     {
+        // clang-format off
         QTest::addColumn<QTime>("chosen");
         QTest::addColumn<QTime>("previous");
         QTest::addColumn<QTime>("now");
@@ -410,22 +409,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reminds");
 
         const QTime seven(7, 0, 0);
-        QTest::newRow("held up 10 s across the chosen second: acts")
-            << seven << QTime(6, 59, 55, 300) << QTime(7, 0, 5, 300) << QString() << true << false;
+        QTest::newRow("held up 10 s across the chosen second: acts") << seven << QTime(6, 59, 55, 300) << QTime(7, 0, 5, 300) << QString() << true << false;
         QTest::newRow("the chosen second fell between two ticks a second apart: acts")
             << seven << QTime(6, 59, 59, 999) << QTime(7, 0, 1, 0) << QString() << true << false;
-        QTest::newRow("a 59.999 s gap: acts")
-            << seven << QTime(6, 59, 30) << QTime(7, 0, 29, 999) << QString() << true << false;
-        QTest::newRow("a 60 s gap: waits for the next day")
-            << seven << QTime(6, 59, 30) << QTime(7, 0, 30) << QString() << false << false;
-        QTest::newRow("woken hours later: waits for the next day")
-            << seven << QTime(6, 59, 59, 500) << QTime(9, 12, 0) << QString() << false << false;
-        QTest::newRow("a gap ending 1 ms before the second: not early")
-            << seven << QTime(6, 59, 40) << QTime(6, 59, 59, 999) << QString() << false << false;
+        QTest::newRow("a 59.999 s gap: acts") << seven << QTime(6, 59, 30) << QTime(7, 0, 29, 999) << QString() << true << false;
+        QTest::newRow("a 60 s gap: waits for the next day") << seven << QTime(6, 59, 30) << QTime(7, 0, 30) << QString() << false << false;
+        QTest::newRow("woken hours later: waits for the next day") << seven << QTime(6, 59, 59, 500) << QTime(9, 12, 0) << QString() << false << false;
+        QTest::newRow("a gap ending 1 ms before the second: not early") << seven << QTime(6, 59, 40) << QTime(6, 59, 59, 999) << QString() << false << false;
         QTest::newRow("a second passed before the run started: waits for the next day")
             << seven << QTime(7, 0, 10) << QTime(7, 0, 20) << QString() << false << false;
-        QTest::newRow("midnight chosen, ticks either side of it: acts")
-            << QTime(0, 0, 0) << QTime(23, 59, 55) << QTime(0, 0, 5) << QString() << true << false;
+        QTest::newRow("midnight chosen, ticks either side of it: acts") << QTime(0, 0, 0) << QTime(23, 59, 55) << QTime(0, 0, 5) << QString() << true << false;
         QTest::newRow("last second of the day, next tick after midnight: acts")
             << QTime(23, 59, 59) << QTime(23, 59, 58, 500) << QTime(0, 0, 0, 500) << QString() << true << false;
         QTest::newRow("across midnight, the chosen second still ahead: waits")
@@ -434,22 +427,19 @@ private Q_SLOTS:
         // chosen second means the next day, as before.
         QTest::newRow("cancelled and started again between: waits for the next day")
             << seven << QTime(6, 59, 50) << QTime(7, 0, 20) << u"cancel, start"_s << false << false;
-        QTest::newRow("started again while running: waits for the next day")
-            << seven << QTime(6, 59, 50) << QTime(7, 0, 20) << u"start"_s << false << false;
+        QTest::newRow("started again while running: waits for the next day") << seven << QTime(6, 59, 50) << QTime(7, 0, 20) << u"start"_s << false << false;
 
         // The reminder's second: 123 whole seconds left.
         const QTime ten(22, 0, 0);
-        QTest::newRow("held up 10 s across the reminder's second: reminds")
-            << ten << QTime(21, 57, 50) << QTime(21, 58, 0) << QString() << false << true;
+        QTest::newRow("held up 10 s across the reminder's second: reminds") << ten << QTime(21, 57, 50) << QTime(21, 58, 0) << QString() << false << true;
         QTest::newRow("reminder's second between ticks a second apart: reminds")
             << ten << QTime(21, 57, 56) << QTime(21, 57, 57, 1) << QString() << false << true;
-        QTest::newRow("a 60 s gap across the reminder's second: no reminder")
-            << ten << QTime(21, 57, 30) << QTime(21, 58, 30) << QString() << false << false;
+        QTest::newRow("a 60 s gap across the reminder's second: no reminder") << ten << QTime(21, 57, 30) << QTime(21, 58, 30) << QString() << false << false;
         // That tick stores 123 s: the next one reminds, as always.
         QTest::newRow("a late tick landing in the reminder's second: not yet")
             << ten << QTime(21, 57, 50) << QTime(21, 57, 56, 500) << QString() << false << false;
-        QTest::newRow("reminder's second across midnight: reminds")
-            << QTime(0, 1, 0) << QTime(23, 58, 50) << QTime(23, 59, 0) << QString() << false << true;
+        QTest::newRow("reminder's second across midnight: reminds") << QTime(0, 1, 0) << QTime(23, 58, 50) << QTime(23, 59, 0) << QString() << false << true;
+        // clang-format on
     }
 
     void clockModeLateTick()
@@ -477,7 +467,7 @@ private Q_SLOTS:
             countdown->Button4Click();
         clock.now = now;
         countdown->timer1Timer();
-        QCOMPARE(power.calls, acts ? QStringList{u"PowerOff"_s} : QStringList());
+        QCOMPARE(power.calls, acts ? QStringList { u"PowerOff"_s } : QStringList());
         QCOMPARE(view.timer1, !acts && !reminds);
         QCOMPARE(view.remindersShown, reminds ? 1 : 0);
     }
@@ -503,7 +493,7 @@ private Q_SLOTS:
         clock.advance(1000);
         QCOMPARE(runTicks(100), 59); // 22:00:00.250 acts
         QCOMPARE(view.remindersShown, 1);
-        QCOMPARE(power.calls, QStringList{u"PowerOff"_s});
+        QCOMPARE(power.calls, QStringList { u"PowerOff"_s });
     }
 
     void cancelledClockRunLeavesTheReminderForTheNextStart()

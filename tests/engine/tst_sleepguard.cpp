@@ -72,6 +72,7 @@ private Q_SLOTS:
     // "action" (a power request, recorded as "request"), "exit".
     void holdsWhileTheCountdownRuns_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QStringList>("calls");
 
@@ -103,8 +104,8 @@ private Q_SLOTS:
         QTest::newRow("a countdown after a stop holds again, for its own action") << QStringList {
             u"timer1 on 0"_s, u"timer1 off"_s, u"timer1 on 2"_s, u"action"_s, u"timer1 off"_s, u"timer1 on 1"_s
         } << QStringList { off, release, sleep, release, request, reboot };
-        QTest::newRow("exit lets go") << QStringList { u"timer1 on 0"_s, u"exit"_s, u"timer1 off"_s }
-                                      << QStringList { off, release };
+        QTest::newRow("exit lets go") << QStringList { u"timer1 on 0"_s, u"exit"_s, u"timer1 off"_s } << QStringList { off, release };
+        // clang-format on
     }
 
     void holdsWhileTheCountdownRuns()
@@ -199,6 +200,7 @@ private Q_SLOTS:
     // release is answered). The column is every power request made.
     void aStopWithdrawsTheWaitingRequest_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("requests");
 
@@ -207,8 +209,7 @@ private Q_SLOTS:
         QTest::newRow("the context menu's cancel") << acts + QStringList { u"N9"_s, u"answer 1"_s } << QStringList();
         QTest::newRow("a new start, as after a countdown the load started, whose Button4 stays enabled")
             << acts + QStringList { u"start 5"_s, u"answer 1"_s } << QStringList();
-        QTest::newRow("the count going on again")
-            << acts + QStringList { u"continue"_s, u"answer 1"_s } << QStringList();
+        QTest::newRow("the count going on again") << acts + QStringList { u"continue"_s, u"answer 1"_s } << QStringList();
         QTest::newRow("the exit") << acts + QStringList { u"exit"_s, u"answer 1"_s } << QStringList();
         QTest::newRow("answered first, the request goes once, and a cancel after it changes nothing")
             << acts + QStringList { u"answer 1"_s, u"N4"_s } << QStringList { u"Suspend"_s };
@@ -217,6 +218,7 @@ private Q_SLOTS:
             << cancelledAndActsAgain + QStringList { u"answer 1"_s } << QStringList();
         QTest::newRow("the next countdown's own answer makes its request, once")
             << cancelledAndActsAgain + QStringList { u"answer 2"_s, u"answer 1"_s } << QStringList { u"Suspend"_s };
+        // clang-format on
     }
 
     void aStopWithdrawsTheWaitingRequest()

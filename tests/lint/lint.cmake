@@ -18,3 +18,10 @@ set_tests_properties(lint_floors PROPERTIES LABELS lint)
 # Every relative link and #anchor in README.md and docs/*.md leads somewhere.
 add_test(NAME lint_doc_links COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/links.py ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint_doc_links PROPERTIES LABELS lint)
+
+# The C++ sources keep the project's .clang-format (Debian's clang-format 14).
+find_program(NK_CLANG_FORMAT NAMES clang-format-14 clang-format)
+if(NK_CLANG_FORMAT)
+    add_test(NAME lint_format COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/format.sh ${PROJECT_SOURCE_DIR} ${NK_CLANG_FORMAT})
+    set_tests_properties(lint_format PROPERTIES LABELS lint)
+endif()

@@ -71,15 +71,14 @@ private Q_SLOTS:
     // The error box names the file the program looked for, and no other.
     void aModuleThatCannotLoadIsNamedByItsPath_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("module");
         QTest::addColumn<QByteArray>("content"); // null: the file is missing
         QTest::addColumn<QString>("reason"); // part of the message after the path
-        QTest::newRow("sound module missing")
-            << QStringLiteral("sound") << QByteArray() << QString::fromLocal8Bit(strerror(ENOENT));
-        QTest::newRow("HTTP module missing")
-            << QStringLiteral("http") << QByteArray() << QString::fromLocal8Bit(strerror(ENOENT));
-        QTest::newRow("sound module that is no library")
-            << QStringLiteral("sound") << QByteArray("not a library") << QString();
+        QTest::newRow("sound module missing") << QStringLiteral("sound") << QByteArray() << QString::fromLocal8Bit(strerror(ENOENT));
+        QTest::newRow("HTTP module missing") << QStringLiteral("http") << QByteArray() << QString::fromLocal8Bit(strerror(ENOENT));
+        QTest::newRow("sound module that is no library") << QStringLiteral("sound") << QByteArray("not a library") << QString();
+        // clang-format on
     }
 
     void aModuleThatCannotLoadIsNamedByItsPath()

@@ -222,6 +222,7 @@ private Q_SLOTS:
 
     void write_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind"); // "ini": the save of one new key; "copy": "Изменить сигнал"
         QTest::addColumn<bool>("readOnlyFolder"); // the files then are written in place
         QTest::addColumn<int>("oldSize");
@@ -232,22 +233,17 @@ private Q_SLOTS:
         const QString ini = QStringLiteral("ini");
         const QString copy = QStringLiteral("copy");
         QTest::newRow("settings, writable folder, full disk: kept, error") << ini << false << 4092 << 0 << 0 << false;
-        QTest::newRow("settings, writable folder, two pages free: written")
-            << ini << false << 4092 << 0 << 8192 << true;
-        QTest::newRow("settings in place, full disk, the key needs a new page: kept, error")
-            << ini << true << 4092 << 0 << 0 << false;
-        QTest::newRow("settings in place, full disk, the key fits the last page: written")
-            << ini << true << 100 << 0 << 0 << true;
-        QTest::newRow("signal of 10 KB, writable folder, no room: kept")
-            << copy << false << 3000 << 10240 << 0 << false;
-        QTest::newRow("signal of 70 KB, writable folder, 68 KB free: kept")
-            << copy << false << 3000 << 71680 << 69632 << false;
-        QTest::newRow("signal of 70 KB, writable folder, 72 KB free: copied")
-            << copy << false << 3000 << 71680 << 73728 << true;
+        QTest::newRow("settings, writable folder, two pages free: written") << ini << false << 4092 << 0 << 8192 << true;
+        QTest::newRow("settings in place, full disk, the key needs a new page: kept, error") << ini << true << 4092 << 0 << 0 << false;
+        QTest::newRow("settings in place, full disk, the key fits the last page: written") << ini << true << 100 << 0 << 0 << true;
+        QTest::newRow("signal of 10 KB, writable folder, no room: kept") << copy << false << 3000 << 10240 << 0 << false;
+        QTest::newRow("signal of 70 KB, writable folder, 68 KB free: kept") << copy << false << 3000 << 71680 << 69632 << false;
+        QTest::newRow("signal of 70 KB, writable folder, 72 KB free: copied") << copy << false << 3000 << 71680 << 73728 << true;
         QTest::newRow("signal of 10 KB in place, no room: kept") << copy << true << 3000 << 10240 << 0 << false;
         QTest::newRow("signal of 70 KB in place, 64 KB free: kept") << copy << true << 3000 << 71680 << 65536 << false;
         // The old signal's own page takes the first bytes of the new one.
         QTest::newRow("signal of 70 KB in place, 68 KB free: copied") << copy << true << 3000 << 71680 << 69632 << true;
+        // clang-format on
     }
 
     void write()

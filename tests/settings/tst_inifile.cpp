@@ -154,7 +154,9 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("fass.ini")));
         m_ini->DeleteKey(QStringLiteral("time"), QStringLiteral("v")); // no raise
         QVERIFY_THROWS_EXCEPTION(AppError, m_ini->WriteBool(QStringLiteral("komp"), QStringLiteral("edit"), true));
-        QCOMPARE(raisedMessage([&] { m_ini->WriteString(QStringLiteral("time"), QStringLiteral("cherez"), QStringLiteral("5")); }),
+        QCOMPARE(raisedMessage([&] {
+            m_ini->WriteString(QStringLiteral("time"), QStringLiteral("cherez"), QStringLiteral("5"));
+        }),
             QStringLiteral("Unable to write to ") + path());
         m_ini.reset(); // the release does not raise either
         QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("fass.ini")));

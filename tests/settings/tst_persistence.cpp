@@ -158,14 +158,13 @@ private Q_SLOTS:
 
     void filePath_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("program folder") << "/home/u/.local/lib/noktavel"
-                                        << "/home/u/.local/lib/noktavel/fass.ini";
-        QTest::newRow("one separator only") << "/opt/nk/"
-                                            << "/opt/nk/fass.ini";
-        QTest::newRow("root") << "/"
-                              << "/fass.ini";
+        QTest::newRow("program folder") << "/home/u/.local/lib/noktavel" << "/home/u/.local/lib/noktavel/fass.ini";
+        QTest::newRow("one separator only") << "/opt/nk/" << "/opt/nk/fass.ini";
+        QTest::newRow("root") << "/" << "/fass.ini";
+        // clang-format on
     }
 
     void filePath()
@@ -223,12 +222,13 @@ private Q_SLOTS:
     // A time from such a file comes back, and the next save keeps it.
     void windowsWrittenTimeSurvivesLoadAndSave_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("UTF-16LE, an hour of one digit")
-            << "windows-ru-time-utf16le.ini" << QTime(9, 5, 7) << "09:05:07";
+        QTest::newRow("UTF-16LE, an hour of one digit") << "windows-ru-time-utf16le.ini" << QTime(9, 5, 7) << "09:05:07";
         QTest::newRow("cp1251, no seconds") << "windows-ru-short-time-cp1251.ini" << QTime(9, 5, 0) << "09:05:00";
+        // clang-format on
     }
 
     void windowsWrittenTimeSurvivesLoadAndSave()
@@ -303,6 +303,7 @@ private Q_SLOTS:
     // Each option on its own, through a save and the next start.
     void optionSurvivesARestart_data()
     {
+        // clang-format off
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("expected");
         QTest::newRow("CheckBox1 alone: minutes mode, no text kept")
@@ -312,14 +313,13 @@ private Q_SLOTS:
             << "at 3,4; edit 00 '25' tm 1502; picker 11 13:14:15; action 0; timer1 0 tray 0 timer2 0 napom 0 zvuk 0";
         QTest::newRow("CheckBox3: the countdown starts by itself")
             << 3 << "at 3,4; edit 00 '' tm 0; picker 11 0:00:00; action 0; timer1 1 tray 0 timer2 0 napom 0 zvuk 0";
-        QTest::newRow("CheckBox5: reminder")
-            << 5 << "at 3,4; edit 00 '' tm 0; picker 11 0:00:00; action 0; timer1 0 tray 0 timer2 0 napom 1 zvuk 0";
-        QTest::newRow("CheckBox6: sound")
-            << 6 << "at 3,4; edit 00 '' tm 0; picker 11 0:00:00; action 0; timer1 0 tray 0 timer2 0 napom 0 zvuk 1";
+        QTest::newRow("CheckBox5: reminder") << 5 << "at 3,4; edit 00 '' tm 0; picker 11 0:00:00; action 0; timer1 0 tray 0 timer2 0 napom 1 zvuk 0";
+        QTest::newRow("CheckBox6: sound") << 6 << "at 3,4; edit 00 '' tm 0; picker 11 0:00:00; action 0; timer1 0 tray 0 timer2 0 napom 0 zvuk 1";
         QTest::newRow("CheckBox7 with nothing selected: nothing selected")
             << 7 << "at 3,4; edit 00 '' tm 0; picker 11 0:00:00; action -1; timer1 0 tray 0 timer2 0 napom 0 zvuk 0";
         QTest::newRow("CheckBox8: tray icon and Timer2")
             << 8 << "at 3,4; edit 00 '' tm 0; picker 11 0:00:00; action 0; timer1 0 tray 1 timer2 1 napom 0 zvuk 0";
+        // clang-format on
     }
 
     void optionSurvivesARestart()
@@ -408,6 +408,7 @@ private Q_SLOTS:
 
     void settingsWindowLoad_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("failingBox");
         QTest::addColumn<bool>("sliderFails");
@@ -435,8 +436,8 @@ private Q_SLOTS:
             << "CheckBox2=1 CheckBox5=1 CheckBox7=1 CheckBox4=1 CheckBox3=0 CheckBox6=1 CheckBox1=1 CheckBox8=1 "
                "TrackBar1=300"
             << 55;
-        QTest::newRow("a failing check box is not")
-            << all << 4 << false << true << "CheckBox2=1 CheckBox5=1 CheckBox7=1 CheckBox4=1" << 55;
+        QTest::newRow("a failing check box is not") << all << 4 << false << true << "CheckBox2=1 CheckBox5=1 CheckBox7=1 CheckBox4=1" << 55;
+        // clang-format on
     }
 
     void settingsWindowLoad()

@@ -65,6 +65,7 @@ class TestProfile : public QObject
 private Q_SLOTS:
     void read_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
@@ -72,114 +73,48 @@ private Q_SLOTS:
         const QString def = QStringLiteral("DEF");
         const QByteArray basic("[komp]\r\nedit=1\r\n");
 
-        QTest::newRow("empty file gives the default") << QByteArray() << "komp"
-                                                      << "edit" << def;
-        QTest::newRow("plain key") << basic << "komp"
-                                   << "edit"
-                                   << "1";
-        QTest::newRow("missing key") << basic << "komp"
-                                     << "tray" << def;
-        QTest::newRow("missing section") << basic << "size"
-                                         << "edit" << def;
-        QTest::newRow("names ignore case") << QByteArray("[KoMp]\r\nEDIT=1\r\n") << "komp"
-                                           << "Edit"
-                                           << "1";
-        QTest::newRow("blanks and tabs around names and value")
-            << QByteArray("  [ komp\t]  \r\n \t edit \t=\t 7 \t\r\n") << "komp"
-            << "edit"
-            << "7";
-        QTest::newRow("blanks inside the value stay") << QByteArray("[a]\nk=x  y\n") << "a"
-                                                      << "k"
-                                                      << "x  y";
-        QTest::newRow("key= is empty text, not the default") << QByteArray("[a]\r\nk=\r\n") << "a"
-                                                             << "k"
-                                                             << "";
-        QTest::newRow("key = with blanks is empty text") << QByteArray("[a]\r\nk =  \r\n") << "a"
-                                                         << "k"
-                                                         << "";
-        QTest::newRow("a line without = gives the default") << QByteArray("[a]\r\nk\r\n") << "a"
-                                                            << "k" << def;
-        QTest::newRow("a line without = hides a later key of the name") << QByteArray("[a]\r\nk\r\nk=2\r\n") << "a"
-                                                                        << "k" << def;
-        QTest::newRow("double quotes removed") << QByteArray("[a]\nk=\" x \"\n") << "a"
-                                               << "k"
-                                               << " x ";
-        QTest::newRow("single quotes removed") << QByteArray("[a]\nk='x'\n") << "a"
-                                               << "k"
-                                               << "x";
-        QTest::newRow("one pair only") << QByteArray("[a]\nk=\"\"x\"\"\n") << "a"
-                                       << "k"
-                                       << "\"x\"";
-        QTest::newRow("unmatched quotes stay") << QByteArray("[a]\nk=\"x'\n") << "a"
-                                               << "k"
-                                               << "\"x'";
-        QTest::newRow("a lone quote stays") << QByteArray("[a]\nk=\"\n") << "a"
-                                            << "k"
-                                            << "\"";
-        QTest::newRow("two quotes give empty text") << QByteArray("[a]\nk=''\n") << "a"
-                                                    << "k"
-                                                    << "";
-        QTest::newRow("; after a value is part of it") << QByteArray("[a]\nk=5 ; five\n") << "a"
-                                                       << "k"
-                                                       << "5 ; five";
-        QTest::newRow("a ; line is a comment") << QByteArray("[a]\n;k=1\n") << "a"
-                                               << "k" << def;
-        QTest::newRow("# is no comment") << QByteArray("[a]\n#k=1\n#k =2\n") << "a"
-                                         << "#k"
-                                         << "1";
-        QTest::newRow("= inside the value") << QByteArray("[a]\nk = a = b\n") << "a"
-                                            << "k"
-                                            << "a = b";
-        QTest::newRow("first of duplicate keys wins") << QByteArray("[a]\nk=1\nK=2\n") << "a"
-                                                      << "k"
-                                                      << "1";
-        QTest::newRow("first of duplicate sections wins") << QByteArray("[a]\nk=1\n[b]\n[A]\nk=2\n") << "a"
-                                                          << "k"
-                                                          << "1";
-        QTest::newRow("a duplicate section is not searched") << QByteArray("[a]\nx=1\n[a]\nk=2\n") << "a"
-                                                             << "k" << def;
-        QTest::newRow("a key before any section belongs to none") << QByteArray("k=1\n[a]\nj=2\n") << "a"
-                                                                  << "k" << def;
-        QTest::newRow("section name runs to the last ]") << QByteArray("[a]b] c\nk=1\n") << "a]b"
-                                                         << "k"
-                                                         << "1";
-        QTest::newRow("[ without ] is no section") << QByteArray("[a]\n[b\nk=1\n") << "a"
-                                                   << "k"
-                                                   << "1";
-        QTest::newRow("lone CR line ends") << QByteArray("[a]\rk=1\rj=2\r") << "a"
-                                           << "j"
-                                           << "2";
-        QTest::newRow("mixed line ends") << QByteArray("[a]\r\nk=1\nj=2\r[b]\n") << "a"
-                                         << "j"
-                                         << "2";
-        QTest::newRow("no final line end") << QByteArray("[a]\r\nk=1") << "a"
-                                           << "k"
-                                           << "1";
-        QTest::newRow("blank lines between") << QByteArray("\r\n[a]\r\n\r\n\r\nk=1\r\n\r\n") << "a"
-                                             << "k"
-                                             << "1";
-        QTest::newRow("cut to 2047 by the buffer") << QByteArray("[a]\nk=") + QByteArray(3000, 'x') + "\n"
-                                                   << "a"
-                                                   << "k" << QString(2047, u'x');
+        QTest::newRow("empty file gives the default") << QByteArray() << "komp" << "edit" << def;
+        QTest::newRow("plain key") << basic << "komp" << "edit" << "1";
+        QTest::newRow("missing key") << basic << "komp" << "tray" << def;
+        QTest::newRow("missing section") << basic << "size" << "edit" << def;
+        QTest::newRow("names ignore case") << QByteArray("[KoMp]\r\nEDIT=1\r\n") << "komp" << "Edit" << "1";
+        QTest::newRow("blanks and tabs around names and value") << QByteArray("  [ komp\t]  \r\n \t edit \t=\t 7 \t\r\n") << "komp" << "edit" << "7";
+        QTest::newRow("blanks inside the value stay") << QByteArray("[a]\nk=x  y\n") << "a" << "k" << "x  y";
+        QTest::newRow("key= is empty text, not the default") << QByteArray("[a]\r\nk=\r\n") << "a" << "k" << "";
+        QTest::newRow("key = with blanks is empty text") << QByteArray("[a]\r\nk =  \r\n") << "a" << "k" << "";
+        QTest::newRow("a line without = gives the default") << QByteArray("[a]\r\nk\r\n") << "a" << "k" << def;
+        QTest::newRow("a line without = hides a later key of the name") << QByteArray("[a]\r\nk\r\nk=2\r\n") << "a" << "k" << def;
+        QTest::newRow("double quotes removed") << QByteArray("[a]\nk=\" x \"\n") << "a" << "k" << " x ";
+        QTest::newRow("single quotes removed") << QByteArray("[a]\nk='x'\n") << "a" << "k" << "x";
+        QTest::newRow("one pair only") << QByteArray("[a]\nk=\"\"x\"\"\n") << "a" << "k" << "\"x\"";
+        QTest::newRow("unmatched quotes stay") << QByteArray("[a]\nk=\"x'\n") << "a" << "k" << "\"x'";
+        QTest::newRow("a lone quote stays") << QByteArray("[a]\nk=\"\n") << "a" << "k" << "\"";
+        QTest::newRow("two quotes give empty text") << QByteArray("[a]\nk=''\n") << "a" << "k" << "";
+        QTest::newRow("; after a value is part of it") << QByteArray("[a]\nk=5 ; five\n") << "a" << "k" << "5 ; five";
+        QTest::newRow("a ; line is a comment") << QByteArray("[a]\n;k=1\n") << "a" << "k" << def;
+        QTest::newRow("# is no comment") << QByteArray("[a]\n#k=1\n#k =2\n") << "a" << "#k" << "1";
+        QTest::newRow("= inside the value") << QByteArray("[a]\nk = a = b\n") << "a" << "k" << "a = b";
+        QTest::newRow("first of duplicate keys wins") << QByteArray("[a]\nk=1\nK=2\n") << "a" << "k" << "1";
+        QTest::newRow("first of duplicate sections wins") << QByteArray("[a]\nk=1\n[b]\n[A]\nk=2\n") << "a" << "k" << "1";
+        QTest::newRow("a duplicate section is not searched") << QByteArray("[a]\nx=1\n[a]\nk=2\n") << "a" << "k" << def;
+        QTest::newRow("a key before any section belongs to none") << QByteArray("k=1\n[a]\nj=2\n") << "a" << "k" << def;
+        QTest::newRow("section name runs to the last ]") << QByteArray("[a]b] c\nk=1\n") << "a]b" << "k" << "1";
+        QTest::newRow("[ without ] is no section") << QByteArray("[a]\n[b\nk=1\n") << "a" << "k" << "1";
+        QTest::newRow("lone CR line ends") << QByteArray("[a]\rk=1\rj=2\r") << "a" << "j" << "2";
+        QTest::newRow("mixed line ends") << QByteArray("[a]\r\nk=1\nj=2\r[b]\n") << "a" << "j" << "2";
+        QTest::newRow("no final line end") << QByteArray("[a]\r\nk=1") << "a" << "k" << "1";
+        QTest::newRow("blank lines between") << QByteArray("\r\n[a]\r\n\r\n\r\nk=1\r\n\r\n") << "a" << "k" << "1";
+        QTest::newRow("cut to 2047 by the buffer") << QByteArray("[a]\nk=") + QByteArray(3000, 'x') + "\n" << "a" << "k" << QString(2047, u'x');
         QTest::newRow("quotes of a long value removed before the cut")
             << QByteArray("[a]\nk=\"") + QByteArray(2047, 'x') + "\"\n"
             << "a"
             << "k" << QString(2047, u'x');
-        QTest::newRow("UTF-16LE with BOM") << utf16le(QStringLiteral("[a]\r\nk=Пять\r\n")) << "a"
-                                           << "k"
-                                           << "Пять";
-        QTest::newRow("UTF-16BE with BOM") << QByteArray("\xFE\xFF\0[\0a\0]\0\n\0k\0=\x04\x1F", 16) << "a"
-                                           << "k"
-                                           << "П";
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF[a]\nk=Пять\n") << "a"
-                                        << "k"
-                                        << "Пять";
-        QTest::newRow("UTF-8 without BOM") << QByteArray("[a]\nk=Пять\n") << "a"
-                                           << "k"
-                                           << "Пять";
-        QTest::newRow("invalid UTF-8 is cp1251") << QByteArray("[a]\nk=\xcf\xff\xf2\xfc\n") << "a"
-                                                 << "k"
-                                                 << "Пять";
+        QTest::newRow("UTF-16LE with BOM") << utf16le(QStringLiteral("[a]\r\nk=Пять\r\n")) << "a" << "k" << "Пять";
+        QTest::newRow("UTF-16BE with BOM") << QByteArray("\xFE\xFF\0[\0a\0]\0\n\0k\0=\x04\x1F", 16) << "a" << "k" << "П";
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF[a]\nk=Пять\n") << "a" << "k" << "Пять";
+        QTest::newRow("UTF-8 without BOM") << QByteArray("[a]\nk=Пять\n") << "a" << "k" << "Пять";
+        QTest::newRow("invalid UTF-8 is cp1251") << QByteArray("[a]\nk=\xcf\xff\xf2\xfc\n") << "a" << "k" << "Пять";
+        // clang-format on
     }
 
     void read()
@@ -199,25 +134,20 @@ private Q_SLOTS:
 
     void write_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
 
-        QTest::newRow("new file is UTF-8 with CRLF") << QByteArray() << "Sec"
-                                                     << "key"
-                                                     << "value" << QByteArray("[Sec]\r\nkey=value\r\n");
+        QTest::newRow("new file is UTF-8 with CRLF") << QByteArray() << "Sec" << "key" << "value" << QByteArray("[Sec]\r\nkey=value\r\n");
         QTest::newRow("changed value keeps the name's spelling and blanks")
             << QByteArray("[A]\r\n  KEY =  old  \r\nz=1\r\n") << "a"
             << "key"
             << "new" << QByteArray("[A]\r\n  KEY =  new\r\nz=1\r\n");
-        QTest::newRow("quoted value is replaced whole") << QByteArray("[a]\nk=\"old\"\n") << "a"
-                                                        << "k"
-                                                        << "new" << QByteArray("[a]\nk=new\n");
-        QTest::newRow("a line without = gets one") << QByteArray("[a]\nk\nj=1\n") << "a"
-                                                   << "k"
-                                                   << "5" << QByteArray("[a]\nk=5\nj=1\n");
+        QTest::newRow("quoted value is replaced whole") << QByteArray("[a]\nk=\"old\"\n") << "a" << "k" << "new" << QByteArray("[a]\nk=new\n");
+        QTest::newRow("a line without = gets one") << QByteArray("[a]\nk\nj=1\n") << "a" << "k" << "5" << QByteArray("[a]\nk=5\nj=1\n");
         QTest::newRow("new key after the section's last line, a comment after blanks included")
             << QByteArray("[a]\r\nx=1\r\n\r\n; about b\r\n[b]\r\ny=2\r\n") << "a"
             << "k"
@@ -235,19 +165,13 @@ private Q_SLOTS:
         QTest::newRow("new key into the first of duplicate sections") << QByteArray("[a]\nx=1\n[a]\ny=2\n") << "a"
                                                                       << "k"
                                                                       << "3" << QByteArray("[a]\nx=1\nk=3\n[a]\ny=2\n");
-        QTest::newRow("header on the last line without a line end") << QByteArray("x=1\r\n[a]") << "a"
-                                                                    << "k"
-                                                                    << "1" << QByteArray("x=1\r\n[a]\r\nk=1\r\n");
-        QTest::newRow("new section at the end, with the file's LF") << QByteArray("[a]\nx=1\n") << "b"
-                                                                    << "k"
-                                                                    << "1" << QByteArray("[a]\nx=1\n[b]\nk=1\n");
+        QTest::newRow("header on the last line without a line end") << QByteArray("x=1\r\n[a]") << "a" << "k" << "1" << QByteArray("x=1\r\n[a]\r\nk=1\r\n");
+        QTest::newRow("new section at the end, with the file's LF") << QByteArray("[a]\nx=1\n") << "b" << "k" << "1" << QByteArray("[a]\nx=1\n[b]\nk=1\n");
         QTest::newRow("new section after a last line without line end")
             << QByteArray("[a]\r\nx=1") << "b"
             << "k"
             << "1" << QByteArray("[a]\r\nx=1\r\n[b]\r\nk=1\r\n");
-        QTest::newRow("lone CR file gets CR") << QByteArray("[a]\rx=1\r") << "a"
-                                              << "k"
-                                              << "2" << QByteArray("[a]\rx=1\rk=2\r");
+        QTest::newRow("lone CR file gets CR") << QByteArray("[a]\rx=1\r") << "a" << "k" << "2" << QByteArray("[a]\rx=1\rk=2\r");
         QTest::newRow("a CR before an empty LF line does not swallow it")
             << QByteArray("[a]\rx=1\r\n\n[b]\r") << "a"
             << "k"
@@ -259,15 +183,9 @@ private Q_SLOTS:
             << QByteArray("[time]\r\n") << "time"
             << "cherez"
             << "5\r\n[komp]\r\nedit=1" << QByteArray("[time]\r\ncherez=5\r\n");
-        QTest::newRow("a lone LF cuts the value too") << QByteArray() << "time"
-                                                      << "cherez"
-                                                      << "12\nv=1" << QByteArray("[time]\r\ncherez=12\r\n");
-        QTest::newRow("a value starting with a line break is empty") << QByteArray("[a]\nk=1\n") << "a"
-                                                                     << "k"
-                                                                     << "\rx=2" << QByteArray("[a]\nk=\n");
-        QTest::newRow("UTF-8 BOM kept") << QByteArray("\xEF\xBB\xBF[a]\r\n") << "a"
-                                        << "k"
-                                        << "Пять" << QByteArray("\xEF\xBB\xBF[a]\r\nk=Пять\r\n");
+        QTest::newRow("a lone LF cuts the value too") << QByteArray() << "time" << "cherez" << "12\nv=1" << QByteArray("[time]\r\ncherez=12\r\n");
+        QTest::newRow("a value starting with a line break is empty") << QByteArray("[a]\nk=1\n") << "a" << "k" << "\rx=2" << QByteArray("[a]\nk=\n");
+        QTest::newRow("UTF-8 BOM kept") << QByteArray("\xEF\xBB\xBF[a]\r\n") << "a" << "k" << "Пять" << QByteArray("\xEF\xBB\xBF[a]\r\nk=Пять\r\n");
         QTest::newRow("cp1251 file written in cp1251, unknown letters as ?")
             << QByteArray("[a]\r\nk=\xcf\r\n") << "a"
             << "k"
@@ -279,6 +197,7 @@ private Q_SLOTS:
             << utf16le(QStringLiteral("[a]")) + 'Z' << "b"
             << "k"
             << "1" << utf16le(QStringLiteral("[a]\r\n[b]\r\nk=1\r\n")) + 'Z';
+        // clang-format on
     }
 
     void write()
@@ -294,28 +213,21 @@ private Q_SLOTS:
 
     void remove_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("after");
-        QTest::newRow("the line goes, the header stays") << QByteArray("[time]\r\nv=1:00:00\r\n[b]\r\n") << "time"
-                                                         << "v" << QByteArray("[time]\r\n[b]\r\n");
-        QTest::newRow("names ignore case") << QByteArray("[A]\nK=1\nj=2\n") << "a"
-                                           << "k" << QByteArray("[A]\nj=2\n");
-        QTest::newRow("only the first of duplicate keys") << QByteArray("[a]\nk=1\nk=2\n") << "a"
-                                                          << "k" << QByteArray("[a]\nk=2\n");
-        QTest::newRow("a later section of the name is searched too") << QByteArray("[a]\nx=1\n[a]\nk=2\n") << "a"
-                                                                     << "k" << QByteArray("[a]\nx=1\n[a]\n");
-        QTest::newRow("a key line without =") << QByteArray("[a]\nk\n") << "a"
-                                              << "k" << QByteArray("[a]\n");
-        QTest::newRow("the last line without a line end") << QByteArray("[a]\r\nx=1\r\nk=2") << "a"
-                                                          << "k" << QByteArray("[a]\r\nx=1\r\n");
-        QTest::newRow("missing key changes nothing") << QByteArray("[a]\nx=1\n") << "a"
-                                                     << "k" << QByteArray("[a]\nx=1\n");
-        QTest::newRow("missing section changes nothing") << QByteArray("[a]\nk=1\n") << "b"
-                                                         << "k" << QByteArray("[a]\nk=1\n");
-        QTest::newRow("a comment is no key") << QByteArray("[a]\n;k=1\n") << "a"
-                                             << ";k" << QByteArray("[a]\n;k=1\n");
+        QTest::newRow("the line goes, the header stays") << QByteArray("[time]\r\nv=1:00:00\r\n[b]\r\n") << "time" << "v" << QByteArray("[time]\r\n[b]\r\n");
+        QTest::newRow("names ignore case") << QByteArray("[A]\nK=1\nj=2\n") << "a" << "k" << QByteArray("[A]\nj=2\n");
+        QTest::newRow("only the first of duplicate keys") << QByteArray("[a]\nk=1\nk=2\n") << "a" << "k" << QByteArray("[a]\nk=2\n");
+        QTest::newRow("a later section of the name is searched too") << QByteArray("[a]\nx=1\n[a]\nk=2\n") << "a" << "k" << QByteArray("[a]\nx=1\n[a]\n");
+        QTest::newRow("a key line without =") << QByteArray("[a]\nk\n") << "a" << "k" << QByteArray("[a]\n");
+        QTest::newRow("the last line without a line end") << QByteArray("[a]\r\nx=1\r\nk=2") << "a" << "k" << QByteArray("[a]\r\nx=1\r\n");
+        QTest::newRow("missing key changes nothing") << QByteArray("[a]\nx=1\n") << "a" << "k" << QByteArray("[a]\nx=1\n");
+        QTest::newRow("missing section changes nothing") << QByteArray("[a]\nk=1\n") << "b" << "k" << QByteArray("[a]\nk=1\n");
+        QTest::newRow("a comment is no key") << QByteArray("[a]\n;k=1\n") << "a" << ";k" << QByteArray("[a]\n;k=1\n");
+        // clang-format on
     }
 
     void remove()
@@ -365,28 +277,18 @@ private Q_SLOTS:
 
     void windowsFixtures_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("UTF-16LE: integer") << fixture("windows-utf16le.ini") << "size"
-                                           << "left"
-                                           << "120";
-        QTest::newRow("UTF-16LE: time text") << fixture("windows-utf16le.ini") << "time"
-                                             << "v"
-                                             << "12:53:06";
-        QTest::newRow("UTF-16LE: after a Cyrillic comment") << fixture("windows-utf16le.ini") << "komp"
-                                                            << "datatime"
-                                                            << "0";
-        QTest::newRow("cp1251: Cyrillic minutes text") << fixture("windows-cp1251.ini") << "time"
-                                                       << "cherez"
-                                                       << "Пять минут";
-        QTest::newRow("cp1251: next section") << fixture("windows-cp1251.ini") << "komp"
-                                              << "edit"
-                                              << "1";
-        QTest::newRow("UTF-8 BOM") << fixture("utf8-bom.ini") << "time"
-                                   << "cherez"
-                                   << "Пять";
+        QTest::newRow("UTF-16LE: integer") << fixture("windows-utf16le.ini") << "size" << "left" << "120";
+        QTest::newRow("UTF-16LE: time text") << fixture("windows-utf16le.ini") << "time" << "v" << "12:53:06";
+        QTest::newRow("UTF-16LE: after a Cyrillic comment") << fixture("windows-utf16le.ini") << "komp" << "datatime" << "0";
+        QTest::newRow("cp1251: Cyrillic minutes text") << fixture("windows-cp1251.ini") << "time" << "cherez" << "Пять минут";
+        QTest::newRow("cp1251: next section") << fixture("windows-cp1251.ini") << "komp" << "edit" << "1";
+        QTest::newRow("UTF-8 BOM") << fixture("utf8-bom.ini") << "time" << "cherez" << "Пять";
+        // clang-format on
     }
 
     void windowsFixtures()
@@ -410,12 +312,12 @@ private Q_SLOTS:
 
     void refusedWrite_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("blocker"); // relative to the folder
         QTest::addColumn<QString>("path");
-        QTest::newRow("a directory where the file should be") << "fass.ini"
-                                                              << "fass.ini";
-        QTest::newRow("a file where the folder should be") << "sub"
-                                                           << "sub/fass.ini";
+        QTest::newRow("a directory where the file should be") << "fass.ini" << "fass.ini";
+        QTest::newRow("a file where the folder should be") << "sub" << "sub/fass.ini";
+        // clang-format on
     }
 
     void refusedWrite()
@@ -456,6 +358,7 @@ private Q_SLOTS:
     // Junk must read as defaults without a crash or a hang, and never be thrown away.
     void badInputReadsDefaults_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("bytes");
         QByteArray junk(64 * 1024, Qt::Uninitialized);
         QRandomGenerator rng(1234);
@@ -464,9 +367,9 @@ private Q_SLOTS:
         QTest::newRow("binary junk") << junk;
         QTest::newRow("one endless line") << QByteArray(3 * 1024 * 1024, 'k');
         QTest::newRow("only line ends") << QByteArray(3 * 1024 * 1024, '\n');
-        QTest::newRow("invalid UTF-16: lone surrogates and an odd byte")
-            << utf16le(QString(u'\xD800') + QStringLiteral("[x]\r\n") + QChar(u'\xDC00')) + 'q';
+        QTest::newRow("invalid UTF-16: lone surrogates and an odd byte") << utf16le(QString(u'\xD800') + QStringLiteral("[x]\r\n") + QChar(u'\xDC00')) + 'q';
         QTest::newRow("invalid UTF-8 after a BOM") << QByteArray("\xEF\xBB\xBF[komp]\n\xC0\xAF=1\nedi\xFF=1\n");
+        // clang-format on
     }
 
     void badInputReadsDefaults()

@@ -179,6 +179,7 @@ private Q_SLOTS:
 
     void settingsWrite_data()
     {
+        // clang-format off
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("fileMode");
         QTest::addColumn<bool>("written");
@@ -189,9 +190,9 @@ private Q_SLOTS:
         QTest::newRow("read-only file in a read-only folder: refused") << 0555 << 0444 << false << true << false;
         QTest::newRow("read-only file in a writable folder: refused") << 0777 << 0444 << false << true << false;
         // What counts is the folder of the file linked to, not the link's.
-        QTest::newRow("linked writable file in a read-only folder: written in place")
-            << 0555 << 0666 << true << true << true;
+        QTest::newRow("linked writable file in a read-only folder: written in place") << 0555 << 0666 << true << true << true;
         QTest::newRow("linked read-only file in a read-only folder: refused") << 0555 << 0444 << false << true << true;
+        // clang-format on
     }
 
     void settingsWrite()

@@ -226,19 +226,19 @@ private Q_SLOTS:
     // with the file left as it was, while a read goes on.
     void anotherInstanceIsWaitedFor_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("heldMs");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QByteArray>("after");
         const int longer = profile::lockWaitMs + 2000;
         const QByteArray written = "[s]\r\n[t]\r\nmark=new\r\n";
-        QTest::newRow("a read waits for the other's save")
-            << QStringLiteral("read") << 700 << QStringLiteral("kept") << iniBefore;
+        QTest::newRow("a read waits for the other's save") << QStringLiteral("read") << 700 << QStringLiteral("kept") << iniBefore;
         QTest::newRow("a write waits for the other's save") << QStringLiteral("write") << 700 << QString() << written;
         QTest::newRow("a write held up beyond the wait fails and keeps the file")
             << QStringLiteral("write") << longer << QStringLiteral("Unable to write to ") << iniBefore;
-        QTest::newRow("a read held up beyond the wait reads the file")
-            << QStringLiteral("read") << longer << QStringLiteral("kept") << iniBefore;
+        QTest::newRow("a read held up beyond the wait reads the file") << QStringLiteral("read") << longer << QStringLiteral("kept") << iniBefore;
+        // clang-format on
     }
 
     void anotherInstanceIsWaitedFor()

@@ -20,7 +20,7 @@ QString raisedMessage(const std::function<void()> &step);
 class FakeClock final : public Clock
 {
 public:
-    QTime now{12, 0, 0};
+    QTime now { 12, 0, 0 };
     QTime currentTime() const override { return now; }
     void advance(int ms) { now = now.addMSecs(ms); }
 };
@@ -84,7 +84,7 @@ public:
     bool edit1On = true;
     QString edit1 = QStringLiteral("1");
     bool pickerOn = false;
-    QTime picker{0, 0, 0};
+    QTime picker { 0, 0, 0 };
     int action = 0;
 
     bool timer1 = false;

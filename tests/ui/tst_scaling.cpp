@@ -116,9 +116,11 @@ QStringList problems(QWidget *window)
             found << QStringLiteral("%1 needs %2, has %3").arg(name, rectText(box), rectText(w->geometry()));
         QWidget *parent = w->parentWidget();
         if (parent != window && !parent->rect().contains(box))
-            found << QStringLiteral("%1 runs out of its group: %2 in %3").arg(name, rectText(box), rectText(parent->rect()));
+            found << QStringLiteral("%1 runs out of its group: %2 in %3")
+                         .arg(name, rectText(box), rectText(parent->rect()));
         if (parent == window && !window->rect().contains(box))
-            found << QStringLiteral("%1 runs out of the window: %2 in %3").arg(name, rectText(box), rectText(window->rect()));
+            found << QStringLiteral("%1 runs out of the window: %2 in %3")
+                         .arg(name, rectText(box), rectText(window->rect()));
         // No caption runs into a control beside it, nor into its caption.
         for (QWidget *other : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (other == w || !other->isVisibleTo(window))
@@ -268,7 +270,8 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        const childtest::Run run = childtest::runChild({ QCoreApplication::applicationFilePath() }, { window, face }, env);
+        const childtest::Run run
+            = childtest::runChild({ QCoreApplication::applicationFilePath() }, { window, face }, env);
         if (facesMayBeMissing && run.exitCode == faceMissing)
             QSKIP(qPrintable(face + QStringLiteral(" is not installed")));
         QVERIFY2(run.exitCode != faceMissing, qPrintable(face + QStringLiteral(" is not installed")));

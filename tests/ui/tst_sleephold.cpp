@@ -26,9 +26,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 class TestSleepHold : public QObject
 {
@@ -81,6 +79,7 @@ private Q_SLOTS:
     // "exit" (the main window closed), "session end" (the desktop's Quit), "answer" (the release's answers come).
     void everyEndLetsGo_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("reminder");
         QTest::addColumn<int>("action");
         QTest::addColumn<QStringList>("steps");
@@ -88,15 +87,10 @@ private Q_SLOTS:
 
         const QString off = u"hold Идёт отсчёт до выключения"_s;
         const QString release = u"release"_s;
-        QTest::newRow("the tray menu's cancel")
-            << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"tick"_s, u"N4"_s }
-            << QStringList { off, release };
-        QTest::newRow("the context menu's cancel")
-            << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"N9"_s } << QStringList { off, release };
-        QTest::newRow("the minutes box emptied")
-            << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"empty"_s } << QStringList { off, release };
-        QTest::newRow("the reminder's cancel")
-            << true << 0 << QStringList { u"start 2"_s, u"tick"_s, u"cancel"_s } << QStringList { off, release };
+        QTest::newRow("the tray menu's cancel") << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"tick"_s, u"N4"_s } << QStringList { off, release };
+        QTest::newRow("the context menu's cancel") << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"N9"_s } << QStringList { off, release };
+        QTest::newRow("the minutes box emptied") << false << 0 << QStringList { u"start 5"_s, u"tick"_s, u"empty"_s } << QStringList { off, release };
+        QTest::newRow("the reminder's cancel") << true << 0 << QStringList { u"start 2"_s, u"tick"_s, u"cancel"_s } << QStringList { off, release };
         QTest::newRow("the reminder's continue keeps it, a later cancel lets go")
             << true << 0 << QStringList { u"start 2"_s, u"tick"_s, u"continue"_s, u"tick"_s, u"N4"_s }
             << QStringList { off, release };
@@ -136,6 +130,7 @@ private Q_SLOTS:
         QTest::newRow("the reminder's continue withdraws the waiting request")
             << true << 2 << actsUnderTheReminder + QStringList { u"continue"_s, u"answer"_s }
             << QStringList { sleep, release };
+        // clang-format on
     }
 
     void everyEndLetsGo()

@@ -227,6 +227,7 @@ private Q_SLOTS:
 
     void bannersHaveTheirPicturesTooltipsAndLinks_data()
     {
+        // clang-format off
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("format");
@@ -237,10 +238,10 @@ private Q_SLOTS:
                                 << u"Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"_s << image1Url();
         QTest::newRow("Image2") << 2 << u":/images/image2.png"_s << QByteArray("png") << QSize(1038, 222)
                                 << u"Хочешь зарабатать ? Есть работа для когото тогда тебе сюда .."_s << image2Url();
-        QTest::newRow("Image3") << 3 << u":/images/image3.png"_s << QByteArray("png") << QSize(302, 189)
-                                << u"это лучшие скидки и акции..."_s << image3Url();
+        QTest::newRow("Image3") << 3 << u":/images/image3.png"_s << QByteArray("png") << QSize(302, 189) << u"это лучшие скидки и акции..."_s << image3Url();
         QTest::newRow("Image4") << 4 << u":/images/image4.png"_s << QByteArray("png") << QSize(496, 168)
                                 << u"Хочешь увидеть свою рекламу в программах пиши сюда..."_s << feedbackPageUrl();
+        // clang-format on
     }
     void bannersHaveTheirPicturesTooltipsAndLinks()
     {
@@ -349,14 +350,14 @@ private Q_SLOTS:
 
     void linksAreNamedAndPressable_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QUrl>("url");
-        QTest::newRow("Image1") << u"Image1"_s << u"Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"_s
-                                << image1Url();
-        QTest::newRow("Image4") << u"Image4"_s << u"Хочешь увидеть свою рекламу в программах пиши сюда..."_s
-                                << feedbackPageUrl();
+        QTest::newRow("Image1") << u"Image1"_s << u"Онлайн букмекер - хорошие кф. и бонус за дипозит до 100$"_s << image1Url();
+        QTest::newRow("Image4") << u"Image4"_s << u"Хочешь увидеть свою рекламу в программах пиши сюда..."_s << feedbackPageUrl();
         QTest::newRow("the About window's address") << u"Label3"_s << Form4Address() << siteRootUrl();
+        // clang-format on
     }
     void linksAreNamedAndPressable()
     {
@@ -524,28 +525,25 @@ private Q_SLOTS:
 
     void trayIconActivations_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("xembed");
         QTest::addColumn<QStringList>("activations");
         QTest::addColumn<bool>("restored");
         const QStringList none;
         QTest::newRow("XEmbed: a click restores nothing") << true << QStringList { u"Trigger"_s } << false;
-        QTest::newRow("XEmbed: a double click restores")
-            << true << QStringList { u"Trigger"_s, u"DoubleClick"_s } << true;
+        QTest::newRow("XEmbed: a double click restores") << true << QStringList { u"Trigger"_s, u"DoubleClick"_s } << true;
         QTest::newRow("XEmbed: a middle click restores nothing") << true << QStringList { u"MiddleClick"_s } << false;
-        QTest::newRow("XEmbed: a middle double click restores")
-            << true << QStringList { u"MiddleClick"_s, u"middle double click"_s } << true;
+        QTest::newRow("XEmbed: a middle double click restores") << true << QStringList { u"MiddleClick"_s, u"middle double click"_s } << true;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
         QTest::newRow("StatusNotifierItem: an activation restores") << false << QStringList { u"Trigger"_s } << true;
-        QTest::newRow("StatusNotifierItem: the secondary activation restores nothing")
-            << false << QStringList { u"MiddleClick"_s } << false;
-        QTest::newRow("StatusNotifierItem: the context menu restores nothing")
-            << false << QStringList { u"Context"_s } << false;
+        QTest::newRow("StatusNotifierItem: the secondary activation restores nothing") << false << QStringList { u"MiddleClick"_s } << false;
+        QTest::newRow("StatusNotifierItem: the context menu restores nothing") << false << QStringList { u"Context"_s } << false;
 #else
         // Windows' own tray: a click restores nothing, a double click restores.
         QTest::newRow("Windows: a click restores nothing") << false << QStringList { u"Trigger"_s } << false;
-        QTest::newRow("Windows: a double click restores")
-            << false << QStringList { u"Trigger"_s, u"DoubleClick"_s } << true;
+        QTest::newRow("Windows: a double click restores") << false << QStringList { u"Trigger"_s, u"DoubleClick"_s } << true;
 #endif
+        // clang-format on
     }
     void trayIconActivations()
     {
@@ -618,26 +616,24 @@ private Q_SLOTS:
 
     void aRefusalIsShownWhereTheUserSeesIt_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("ini");
         QTest::addColumn<QString>("tray"); // "xembed", "status notifier" or "none"
         QTest::addColumn<bool>("minimiseMeanwhile");
         QTest::addColumn<bool>("balloon"); // else a message window
         QTest::addColumn<bool>("iconAfter");
         const QString noFile;
-        QTest::newRow("window on screen: the icon comes for the balloon and goes with it")
-            << noFile << u"xembed"_s << false << true << false;
-        QTest::newRow("icon shown by the settings: it stays")
-            << u"[komp]\r\ntray=1\r\n"_s << u"xembed"_s << false << true << true;
-        QTest::newRow("window gone to the tray meanwhile: the icon stays")
-            << noFile << u"xembed"_s << true << true << true;
+        QTest::newRow("window on screen: the icon comes for the balloon and goes with it") << noFile << u"xembed"_s << false << true << false;
+        QTest::newRow("icon shown by the settings: it stays") << u"[komp]\r\ntray=1\r\n"_s << u"xembed"_s << false << true << true;
+        QTest::newRow("window gone to the tray meanwhile: the icon stays") << noFile << u"xembed"_s << true << true << true;
         QTest::newRow("no tray host: a message window") << noFile << u"none"_s << false << false << false;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
         // Qt would send that balloon to the notification service that failed.
-        QTest::newRow("StatusNotifierItem tray: a message window")
-            << noFile << u"status notifier"_s << false << false << false;
+        QTest::newRow("StatusNotifierItem tray: a message window") << noFile << u"status notifier"_s << false << false << false;
 #else
         QTest::newRow("Windows' own tray: the balloon") << noFile << u"status notifier"_s << false << true << false;
 #endif
+        // clang-format on
     }
     void aRefusalIsShownWhereTheUserSeesIt()
     {
@@ -682,6 +678,7 @@ private Q_SLOTS:
 
     void startUpVisibility_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("ini"); // empty: no file
         QTest::addColumn<bool>("trayHost");
         QTest::addColumn<bool>("timer2");
@@ -689,14 +686,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shownAfterTick");
         QTest::newRow("no file: shown, no icon, Timer2 off") << QString() << true << false << false << true;
         QTest::newRow("t2 true, form missing: stays shown") << u"[komp]\r\nt2=1\r\n"_s << true << true << false << true;
-        QTest::newRow("t2 false, form false: Timer2 never fires")
-            << u"[komp]\r\nt2=0\r\nform=0\r\n"_s << true << false << false << true;
-        QTest::newRow("t2 true, form false, tray false: hidden with no icon")
-            << u"[komp]\r\nt2=1\r\nform=0\r\ntray=0\r\n"_s << true << true << false << false;
-        QTest::newRow("start in the tray as the program writes it")
-            << u"[komp]\r\ntray=1\r\nform=0\r\nt2=1\r\n"_s << true << true << true << false;
-        QTest::newRow("start in the tray without a tray host: stays shown")
-            << u"[komp]\r\ntray=1\r\nform=0\r\nt2=1\r\n"_s << false << true << true << true;
+        QTest::newRow("t2 false, form false: Timer2 never fires") << u"[komp]\r\nt2=0\r\nform=0\r\n"_s << true << false << false << true;
+        QTest::newRow("t2 true, form false, tray false: hidden with no icon") << u"[komp]\r\nt2=1\r\nform=0\r\ntray=0\r\n"_s << true << true << false << false;
+        QTest::newRow("start in the tray as the program writes it") << u"[komp]\r\ntray=1\r\nform=0\r\nt2=1\r\n"_s << true << true << true << false;
+        QTest::newRow("start in the tray without a tray host: stays shown") << u"[komp]\r\ntray=1\r\nform=0\r\nt2=1\r\n"_s << false << true << true << true;
+        // clang-format on
     }
     void startUpVisibility()
     {
@@ -722,6 +716,7 @@ private Q_SLOTS:
 
     void loadRestoresTheMainWindow_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("ini");
         QTest::addColumn<bool>("minutesMode");
         QTest::addColumn<QString>("minutes");
@@ -729,8 +724,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("action");
         QTest::addColumn<QTime>("picked");
         QTest::addColumn<bool>("countdownRuns");
-        QTest::newRow("no file: neither input, Выключение")
-            << QString() << false << QString() << 0 << 0 << QTime(0, 0) << false;
+        QTest::newRow("no file: neither input, Выключение") << QString() << false << QString() << 0 << 0 << QTime(0, 0) << false;
         QTest::newRow("minutes mode with minutes, restart, autostart of the countdown")
             << u"[time]\r\ncherez=15\r\n[zadacha]\r\nproba=1\r\ntimer=1\r\n[komp]\r\nedit=1\r\ndatatime=0\r\n"_s << true
             << u"15"_s << 900 << 1 << QTime(0, 0) << true;
@@ -741,6 +735,7 @@ private Q_SLOTS:
                                                      << QString() << 0 << -1 << QTime(0, 0) << false;
         QTest::newRow("action past the list: nothing selected") << u"[zadacha]\r\nproba=3\r\n[komp]\r\nedit=1\r\n"_s
                                                                 << true << QString() << 0 << -1 << QTime(0, 0) << false;
+        // clang-format on
     }
     void loadRestoresTheMainWindow()
     {

@@ -96,6 +96,7 @@ private Q_SLOTS:
 
     void load_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("iniText");
         QTest::addColumn<QString>("boxes"); // CheckBox1 … CheckBox8
         QTest::addColumn<int>("slider");
@@ -107,11 +108,10 @@ private Q_SLOTS:
         QTest::newRow("each box reads its own key")
             << QStringLiteral("[nastroyka]\r\ncombo2=1\r\ncombo4=1\r\ncombo7=1\r\n") << QStringLiteral("01010010")
             << 100;
-        QTest::newRow("cvet 300 shows 255")
-            << QStringLiteral("[komp]\r\ncvet=300\r\n") << QStringLiteral("00000000") << 255;
+        QTest::newRow("cvet 300 shows 255") << QStringLiteral("[komp]\r\ncvet=300\r\n") << QStringLiteral("00000000") << 255;
         QTest::newRow("cvet -5 shows 0") << QStringLiteral("[komp]\r\ncvet=-5\r\n") << QStringLiteral("00000000") << 0;
-        QTest::newRow("cvet 0 is kept, not the default")
-            << QStringLiteral("[komp]\r\ncvet=0\r\n") << QStringLiteral("00000000") << 0;
+        QTest::newRow("cvet 0 is kept, not the default") << QStringLiteral("[komp]\r\ncvet=0\r\n") << QStringLiteral("00000000") << 0;
+        // clang-format on
     }
 
     void load()
@@ -147,6 +147,7 @@ private Q_SLOTS:
     // the stored state back.
     void autostartConfirmation_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("combo4"); // stored at start, empty for none
         QTest::addColumn<QStringList>("steps"); // "click" CheckBox4, "П"
         QTest::addColumn<QString>("closeBy"); // "Отмена" or "close box"
@@ -159,18 +160,15 @@ private Q_SLOTS:
         const QStringList clickPClick { QStringLiteral("click"), QStringLiteral("П"), QStringLiteral("click") };
         const QString cancel = QStringLiteral("Отмена");
         const QString closeBox = QStringLiteral("close box");
-        QTest::newRow("tick, close box: back off, nothing written")
-            << QString() << click << closeBox << false << QStringLiteral("<none>") << false << false;
-        QTest::newRow("tick, Отмена: back off, nothing written")
-            << QString() << click << cancel << false << QStringLiteral("<none>") << false << false;
-        QTest::newRow("untick, close box: back on")
-            << QStringLiteral("1") << click << closeBox << true << QStringLiteral("1") << false << false;
-        QTest::newRow("tick, П, Отмена: stays on, entry added at once")
-            << QString() << clickP << cancel << true << QStringLiteral("1") << true << false;
+        QTest::newRow("tick, close box: back off, nothing written") << QString() << click << closeBox << false << QStringLiteral("<none>") << false << false;
+        QTest::newRow("tick, Отмена: back off, nothing written") << QString() << click << cancel << false << QStringLiteral("<none>") << false << false;
+        QTest::newRow("untick, close box: back on") << QStringLiteral("1") << click << closeBox << true << QStringLiteral("1") << false << false;
+        QTest::newRow("tick, П, Отмена: stays on, entry added at once") << QString() << clickP << cancel << true << QStringLiteral("1") << true << false;
         QTest::newRow("untick, П when no entry exists: removed without a word")
             << QStringLiteral("1") << clickP << cancel << false << QStringLiteral("0") << false << true;
         QTest::newRow("tick, П, untick, close box: the confirmed state returns")
             << QStringLiteral("0") << clickPClick << closeBox << true << QStringLiteral("1") << true << false;
+        // clang-format on
     }
 
     void autostartConfirmation()
@@ -382,26 +380,23 @@ private Q_SLOTS:
 
     void changeSignal_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("chosen"); // relative to the program folder; empty: cancelled
         QTest::addColumn<QByteArray>("content"); // written to chosen first, unless null
         QTest::addColumn<QByteArray>("expected");
         QByteArray big(200 * 1024 + 7, '\0');
         for (int i = 0; i < big.size(); ++i)
             big[i] = char(i * 31 % 251);
-        QTest::newRow("an mp3 replaces the signal")
-            << QStringLiteral("in/new.mp3") << QByteArray("NEW") << QByteArray("NEW");
+        QTest::newRow("an mp3 replaces the signal") << QStringLiteral("in/new.mp3") << QByteArray("NEW") << QByteArray("NEW");
         QTest::newRow("a file that is not mp3 is copied all the same")
             << QStringLiteral("in/notes.txt") << QByteArray("plain text") << QByteArray("plain text");
         QTest::newRow("a file larger than one read is copied whole") << QStringLiteral("in/long.mp3") << big << big;
-        QTest::newRow("an empty file replaces it too")
-            << QStringLiteral("in/empty.mp3") << QByteArray("") << QByteArray("");
+        QTest::newRow("an empty file replaces it too") << QStringLiteral("in/empty.mp3") << QByteArray("") << QByteArray("");
         QTest::newRow("cancelled: the signal stays") << QString() << QByteArray() << QByteArray("OLD");
-        QTest::newRow("the signal chosen onto itself stays whole")
-            << QStringLiteral("ba.mp3") << QByteArray() << QByteArray("OLD");
-        QTest::newRow("a file that cannot be read: the signal stays")
-            << QStringLiteral("in/gone.mp3") << QByteArray() << QByteArray("OLD");
-        QTest::newRow("a folder in place of a file: the signal stays")
-            << QStringLiteral("in") << QByteArray() << QByteArray("OLD");
+        QTest::newRow("the signal chosen onto itself stays whole") << QStringLiteral("ba.mp3") << QByteArray() << QByteArray("OLD");
+        QTest::newRow("a file that cannot be read: the signal stays") << QStringLiteral("in/gone.mp3") << QByteArray() << QByteArray("OLD");
+        QTest::newRow("a folder in place of a file: the signal stays") << QStringLiteral("in") << QByteArray() << QByteArray("OLD");
+        // clang-format on
     }
 
     void changeSignal()

@@ -299,13 +299,12 @@ void TestUnit3::formCreateNamesTheFileAndOpensNothing()
 
 void TestUnit3::showingOpensAndPlaysOnlyWithZvuk_data()
 {
+    // clang-format off
     QTest::addColumn<bool>("sound");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("sound on") << true
-                              << QStringList { u"open | timer1=0 Timer1=0 shown=0 idle=0"_s,
-                                     u"play | timer1=0 Timer1=1 shown=0 idle=0"_s };
-    QTest::newRow("sound off: opened all the same")
-        << false << QStringList { u"open | timer1=0 Timer1=0 shown=0 idle=0"_s };
+    QTest::newRow("sound on") << true << QStringList { u"open | timer1=0 Timer1=0 shown=0 idle=0"_s, u"play | timer1=0 Timer1=1 shown=0 idle=0"_s };
+    QTest::newRow("sound off: opened all the same") << false << QStringList { u"open | timer1=0 Timer1=0 shown=0 idle=0"_s };
+    // clang-format on
 }
 
 void TestUnit3::showingOpensAndPlaysOnlyWithZvuk()

@@ -60,6 +60,7 @@ void TestWebLinks::cleanup()
 
 void TestWebLinks::linkAddresses_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("makerHost"); // replaces the built-in one when set
     QTest::addColumn<QString>("address");
@@ -76,12 +77,11 @@ void TestWebLinks::linkAddresses_data()
                                                                         << QStringLiteral("http://")
             + cfg(siteconfig::couponHost) + QStringLiteral("/?utm_campaign=PartnerReferral&utm_medium=site&utm_source=")
             + cfg(siteconfig::couponPartner);
-    QTest::newRow("fourth banner is the feedback page")
-        << QStringLiteral("image4") << QString() << maker + QStringLiteral("/index/0-3");
-    QTest::newRow("About window address is the site's root")
-        << QStringLiteral("root") << QString() << maker + QStringLiteral("/");
+    QTest::newRow("fourth banner is the feedback page") << QStringLiteral("image4") << QString() << maker + QStringLiteral("/index/0-3");
+    QTest::newRow("About window address is the site's root") << QStringLiteral("root") << QString() << maker + QStringLiteral("/");
     QTest::newRow("a maker host with a port keeps it") << QStringLiteral("feedback") << QStringLiteral("127.0.0.1:8080")
                                                        << QStringLiteral("http://127.0.0.1:8080/index/0-3");
+    // clang-format on
 }
 
 void TestWebLinks::linkAddresses()

@@ -33,28 +33,24 @@ private Q_SLOTS:
 
     void entryContents_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("exec");
         // Quoting rules first (\" \` \$ \\ and %%), then the file's string escapes
         // double every backslash.
-        QTest::newRow("a plain path is quoted all the same")
-            << QStringLiteral("/opt/noktavel/noktavel") << QByteArray("\"/opt/noktavel/noktavel\"");
+        QTest::newRow("a plain path is quoted all the same") << QStringLiteral("/opt/noktavel/noktavel") << QByteArray("\"/opt/noktavel/noktavel\"");
         QTest::newRow("blanks stay inside one quoted argument")
             << QStringLiteral("/home/u/My Programs/noktavel") << QByteArray("\"/home/u/My Programs/noktavel\"");
-        QTest::newRow("a double quote is escaped")
-            << QStringLiteral("/home/u/\"new\" dir/noktavel") << QByteArray("\"/home/u/\\\\\"new\\\\\" dir/noktavel\"");
+        QTest::newRow("a double quote is escaped") << QStringLiteral("/home/u/\"new\" dir/noktavel") << QByteArray("\"/home/u/\\\\\"new\\\\\" dir/noktavel\"");
         QTest::newRow("dollar and backtick cannot expand")
             << QStringLiteral("/home/u/$HOME `id`/noktavel") << QByteArray("\"/home/u/\\\\$HOME \\\\`id\\\\`/noktavel\"");
-        QTest::newRow("a backslash takes four")
-            << QStringLiteral("/home/u/a\\b/noktavel") << QByteArray("\"/home/u/a\\\\\\\\b/noktavel\"");
-        QTest::newRow("a percent sign is not a field code")
-            << QStringLiteral("/home/u/100%f/noktavel") << QByteArray("\"/home/u/100%%f/noktavel\"");
-        QTest::newRow("a single quote needs nothing")
-            << QStringLiteral("/home/u/it's/noktavel") << QByteArray("\"/home/u/it's/noktavel\"");
-        QTest::newRow("a line break cannot start a new key")
-            << QStringLiteral("/home/u/a\nExec=x/noktavel") << QByteArray("\"/home/u/a\\nExec=x/noktavel\"");
+        QTest::newRow("a backslash takes four") << QStringLiteral("/home/u/a\\b/noktavel") << QByteArray("\"/home/u/a\\\\\\\\b/noktavel\"");
+        QTest::newRow("a percent sign is not a field code") << QStringLiteral("/home/u/100%f/noktavel") << QByteArray("\"/home/u/100%%f/noktavel\"");
+        QTest::newRow("a single quote needs nothing") << QStringLiteral("/home/u/it's/noktavel") << QByteArray("\"/home/u/it's/noktavel\"");
+        QTest::newRow("a line break cannot start a new key") << QStringLiteral("/home/u/a\nExec=x/noktavel") << QByteArray("\"/home/u/a\\nExec=x/noktavel\"");
         QTest::newRow("non-ASCII text is written as UTF-8")
             << QStringLiteral("/home/u/Программы/noktavel") << QStringLiteral("\"/home/u/Программы/noktavel\"").toUtf8();
+        // clang-format on
     }
 
     void entryContents()
@@ -64,11 +60,15 @@ private Q_SLOTS:
         XdgAutostart().add(path); // the autostart folder does not exist yet
         const QByteArray expected = "[Desktop Entry]\n"
                                     "Type=Application\n"
-                                    "Name=" + QStringLiteral("Ноктавель").toUtf8() + "\n"
-                                    "Exec=" + exec + "\n"
-                                    "Icon=noktavel\n"
-                                    "Terminal=false\n"
-                                    "X-GNOME-Autostart-enabled=true\n";
+                                    "Name="
+            + QStringLiteral("Ноктавель").toUtf8()
+            + "\n"
+              "Exec="
+            + exec
+            + "\n"
+              "Icon=noktavel\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n";
         QCOMPARE(read(entry()), expected);
     }
 
@@ -81,8 +81,9 @@ private Q_SLOTS:
         QVERIFY(text.contains("Exec=\"/new/noktavel\"\n"));
         QVERIFY(!text.contains("old place"));
         // Written through a temporary file: nothing else is left in the folder.
-        QCOMPARE(QDir(config() + QStringLiteral("/autostart")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-                 QStringList{QStringLiteral("noktavel.desktop")});
+        QCOMPARE(QDir(config() + QStringLiteral("/autostart"))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+            QStringList { QStringLiteral("noktavel.desktop") });
     }
 
     void location_data()
@@ -91,9 +92,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString home = m_dir.filePath(QStringLiteral("home"));
         QTest::newRow("XDG_CONFIG_HOME names the folder")
-            << m_dir.filePath(QStringLiteral("cfg")).toUtf8() << m_dir.filePath(QStringLiteral("cfg/autostart/noktavel.desktop"));
-        QTest::newRow("unset means ~/.config") << QByteArray() << home + QStringLiteral("/.config/autostart/noktavel.desktop");
-        QTest::newRow("a relative value is ignored") << QByteArray("rel/cfg") << home + QStringLiteral("/.config/autostart/noktavel.desktop");
+            << m_dir.filePath(QStringLiteral("cfg")).toUtf8()
+            << m_dir.filePath(QStringLiteral("cfg/autostart/noktavel.desktop"));
+        QTest::newRow("unset means ~/.config")
+            << QByteArray() << home + QStringLiteral("/.config/autostart/noktavel.desktop");
+        QTest::newRow("a relative value is ignored")
+            << QByteArray("rel/cfg") << home + QStringLiteral("/.config/autostart/noktavel.desktop");
     }
 
     void location()

@@ -51,15 +51,15 @@ private Q_SLOTS:
 
     void addWritesTheQuotedWindowsPath_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("a plain path") << QStringLiteral("C:\\Tools\\noktavel.exe")
-                                      << QStringLiteral("\"C:\\Tools\\noktavel.exe\"");
+        QTest::newRow("a plain path") << QStringLiteral("C:\\Tools\\noktavel.exe") << QStringLiteral("\"C:\\Tools\\noktavel.exe\"");
         QTest::newRow("blanks stay inside the quotes")
             << QStringLiteral("C:\\Program Files\\Ноктавель\\noktavel.exe")
             << QStringLiteral("\"C:\\Program Files\\Ноктавель\\noktavel.exe\"");
-        QTest::newRow("Qt's slashes become backslashes")
-            << QStringLiteral("C:/Tools/noktavel.exe") << QStringLiteral("\"C:\\Tools\\noktavel.exe\"");
+        QTest::newRow("Qt's slashes become backslashes") << QStringLiteral("C:/Tools/noktavel.exe") << QStringLiteral("\"C:\\Tools\\noktavel.exe\"");
+        // clang-format on
     }
 
     void addWritesTheQuotedWindowsPath()

@@ -176,23 +176,19 @@ void TestHttp::requestIsExactlyTheIndyHeadersInOrder()
 
 void TestHttp::updateCheckOutcomes_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("memo3");
     QTest::addColumn<QString>("outcome"); // "news", "message" or "nothing"
 
     const QString old = QStringLiteral("old\r\ntext");
     QTest::newRow("one digit is no update") << ok("1") << QStringLiteral("1") << QStringLiteral("message");
-    QTest::newRow("a digit and LF becomes 3 characters")
-        << ok("1\n") << QStringLiteral("1\r\n") << QStringLiteral("message");
-    QTest::newRow("a digit and a lone CR becomes 3 characters")
-        << ok("1\r") << QStringLiteral("1\r\n") << QStringLiteral("message");
+    QTest::newRow("a digit and LF becomes 3 characters") << ok("1\n") << QStringLiteral("1\r\n") << QStringLiteral("message");
+    QTest::newRow("a digit and a lone CR becomes 3 characters") << ok("1\r") << QStringLiteral("1\r\n") << QStringLiteral("message");
     QTest::newRow("a second line is an update") << ok("1\r\nx") << QStringLiteral("1\r\nx") << QStringLiteral("news");
-    QTest::newRow("two digits and CR LF is an update")
-        << ok("12\r\n") << QStringLiteral("12\r\n") << QStringLiteral("news");
-    QTest::newRow("mixed breaks all become CR LF")
-        << ok("a\nb\rc\r\n") << QStringLiteral("a\r\nb\r\nc\r\n") << QStringLiteral("news");
-    QTest::newRow("empty 204 is no update")
-        << TinyHttpServer::reply(204, "No Content", {}, {}, false) << QString() << QStringLiteral("message");
+    QTest::newRow("two digits and CR LF is an update") << ok("12\r\n") << QStringLiteral("12\r\n") << QStringLiteral("news");
+    QTest::newRow("mixed breaks all become CR LF") << ok("a\nb\rc\r\n") << QStringLiteral("a\r\nb\r\nc\r\n") << QStringLiteral("news");
+    QTest::newRow("empty 204 is no update") << TinyHttpServer::reply(204, "No Content", {}, {}, false) << QString() << QStringLiteral("message");
     QTest::newRow("an HTML page served as success is an update")
         << ok("<html><body>Not here</body></html>", { "Content-Type: text/html; charset=utf-8" })
         << QStringLiteral("<html><body>Not here</body></html>") << QStringLiteral("news");
@@ -202,14 +198,10 @@ void TestHttp::updateCheckOutcomes_data()
         "<html>404</html>") << old << QStringLiteral("nothing");
     QTest::newRow("301 is not followed") << TinyHttpServer::reply(301, "Moved Permanently", { "Location: /moved.txt" },
         "1") << old << QStringLiteral("nothing");
-    QTest::newRow("500 changes nothing") << TinyHttpServer::reply(500, "Internal Server Error", {}, "12345") << old
-                                         << QStringLiteral("nothing");
-    QTest::newRow("a 2 MiB body changes nothing")
-        << ok(QByteArray(2 * 1024 * 1024, 'x')) << old << QStringLiteral("nothing");
-    QTest::newRow("1 and NULs counts as 1, as in the text box")
-        << ok(QByteArray("1\0\0\0", 4)) << QStringLiteral("1") << QStringLiteral("message");
-    QTest::newRow("nothing after the first NUL counts")
-        << ok(QByteArray("12\0\r\nnews", 9)) << QStringLiteral("12") << QStringLiteral("message");
+    QTest::newRow("500 changes nothing") << TinyHttpServer::reply(500, "Internal Server Error", {}, "12345") << old << QStringLiteral("nothing");
+    QTest::newRow("a 2 MiB body changes nothing") << ok(QByteArray(2 * 1024 * 1024, 'x')) << old << QStringLiteral("nothing");
+    QTest::newRow("1 and NULs counts as 1, as in the text box") << ok(QByteArray("1\0\0\0", 4)) << QStringLiteral("1") << QStringLiteral("message");
+    QTest::newRow("nothing after the first NUL counts") << ok(QByteArray("12\0\r\nnews", 9)) << QStringLiteral("12") << QStringLiteral("message");
     QTest::newRow("a chunked body is read whole")
         << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
                       "3\r\n1\r\n\r\n1;ext=1\r\nx\r\n0\r\n\r\n")
@@ -219,6 +211,7 @@ void TestHttp::updateCheckOutcomes_data()
     QTest::newRow("a body cut short changes nothing")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n12345") << old
         << QStringLiteral("nothing");
+    // clang-format on
 }
 
 void TestHttp::updateCheckOutcomes()
@@ -278,16 +271,15 @@ void TestHttp::silentServerEndsWithinTheTotalTimeout()
 
 void TestHttp::cookiesComeBackWithLaterChecks_data()
 {
+    // clang-format off
     QTest::addColumn<QList<QByteArrayList>>("setCookies"); // Set-Cookie values of each reply
     QTest::addColumn<QByteArrayList>("cookieSent"); // Cookie value of each request, "" for none
 
     QTest::newRow("a session cookie comes back with the second check")
         << QList<QByteArrayList> { { "sid=abc; Path=/; HttpOnly" }, {}, {} }
         << QByteArrayList { "", "sid=abc", "sid=abc" };
-    QTest::newRow("without Path it belongs to the marker's folder")
-        << QList<QByteArrayList> { { "v=1" }, {} } << QByteArrayList { "", "v=1" };
-    QTest::newRow("a longer path goes first")
-        << QList<QByteArrayList> { { "a=1; Path=/", "b=2; Path=/Dlaobnov" }, {} } << QByteArrayList { "", "b=2; a=1" };
+    QTest::newRow("without Path it belongs to the marker's folder") << QList<QByteArrayList> { { "v=1" }, {} } << QByteArrayList { "", "v=1" };
+    QTest::newRow("a longer path goes first") << QList<QByteArrayList> { { "a=1; Path=/", "b=2; Path=/Dlaobnov" }, {} } << QByteArrayList { "", "b=2; a=1" };
     QTest::newRow("a later reply replaces the value") << QList<QByteArrayList> { { "sid=1; Path=/" },
         { "sid=2; Path=/" }, {} } << QByteArrayList { "", "sid=1", "sid=2" };
     QTest::newRow("Max-Age=0 deletes it") << QList<QByteArrayList> { { "sid=1; Path=/" }, { "sid=; Path=/; Max-Age=0" },
@@ -298,19 +290,15 @@ void TestHttp::cookiesComeBackWithLaterChecks_data()
     QTest::newRow("a far Expires keeps it")
         << QList<QByteArrayList> { { "sid=1; Path=/; Expires=Fri, 01 Jan 2100 00:00:00 GMT" }, {} }
         << QByteArrayList { "", "sid=1" };
-    QTest::newRow("a path that ends mid-folder is not sent")
-        << QList<QByteArrayList> { { "p=1; Path=/Dlaob" }, {} } << QByteArrayList { "", "" };
-    QTest::newRow("another path is not sent")
-        << QList<QByteArrayList> { { "n=1; Path=/news" }, {} } << QByteArrayList { "", "" };
-    QTest::newRow("a Secure cookie is not sent over plain HTTP")
-        << QList<QByteArrayList> { { "s=1; Path=/; Secure" }, {} } << QByteArrayList { "", "" };
-    QTest::newRow("a cookie for another site is refused")
-        << QList<QByteArrayList> { { "o=1; Path=/; Domain=other.example" }, {} } << QByteArrayList { "", "" };
-    QTest::newRow("a cookie set by a 404 still counts")
-        << QList<QByteArrayList> { { "e=1; Path=/" }, {} } << QByteArrayList { "", "e=1" };
+    QTest::newRow("a path that ends mid-folder is not sent") << QList<QByteArrayList> { { "p=1; Path=/Dlaob" }, {} } << QByteArrayList { "", "" };
+    QTest::newRow("another path is not sent") << QList<QByteArrayList> { { "n=1; Path=/news" }, {} } << QByteArrayList { "", "" };
+    QTest::newRow("a Secure cookie is not sent over plain HTTP") << QList<QByteArrayList> { { "s=1; Path=/; Secure" }, {} } << QByteArrayList { "", "" };
+    QTest::newRow("a cookie for another site is refused") << QList<QByteArrayList> { { "o=1; Path=/; Domain=other.example" }, {} } << QByteArrayList { "", "" };
+    QTest::newRow("a cookie set by a 404 still counts") << QList<QByteArrayList> { { "e=1; Path=/" }, {} } << QByteArrayList { "", "e=1" };
     QTest::newRow("a bare CR in a value cannot add a header to the next request")
         << QList<QByteArrayList> { { "sid=1\rX-Injected: yes; Path=/", "ok=1; Path=/" }, {} }
         << QByteArrayList { "", "ok=1" };
+    // clang-format on
 }
 
 void TestHttp::cookiesComeBackWithLaterChecks()
@@ -342,27 +330,22 @@ void TestHttp::cookiesComeBackWithLaterChecks()
 
 void TestHttp::cookieWithAControlCharacterIsNotKept_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("setCookie");
     QTest::addColumn<QByteArray>("sent"); // the Cookie header a later request carries
 
     QTest::newRow("a clean cookie is kept") << QByteArray("a=1; Path=/") << QByteArray("a=1");
     QTest::newRow("CR in the value") << QByteArray("a=1\rX: 2; Path=/") << QByteArray();
     QTest::newRow("LF in the value") << QByteArray("a=1\nX: 2") << QByteArray();
-    QTest::newRow("NUL in the value") << QByteArray("a=1\0"
-                                                    "2",
-        5) << QByteArray();
-    QTest::newRow("another C0 character in the value") << QByteArray("a=1\x01"
-                                                                     "2")
-                                                       << QByteArray();
+    QTest::newRow("NUL in the value") << QByteArray("a=1\0" "2", 5) << QByteArray();
+    QTest::newRow("another C0 character in the value") << QByteArray("a=1\x01" "2") << QByteArray();
     QTest::newRow("a tab inside the value") << QByteArray("a=1\t2; Path=/") << QByteArray();
     QTest::newRow("DEL in the value") << QByteArray("a=1\x7F") << QByteArray();
     QTest::newRow("CR in the name") << QByteArray("a\rX=1") << QByteArray();
-    QTest::newRow("ESC in the name") << QByteArray("a\x1B"
-                                                   "b=1")
-                                     << QByteArray();
+    QTest::newRow("ESC in the name") << QByteArray("a\x1B" "b=1") << QByteArray();
     QTest::newRow("a control character in an attribute") << QByteArray("a=1; Path=/; HttpOnly\x01") << QByteArray();
-    QTest::newRow("a tab between attributes is only a blank")
-        << QByteArray("a=1;\tPath=/;\tHttpOnly") << QByteArray("a=1");
+    QTest::newRow("a tab between attributes is only a blank") << QByteArray("a=1;\tPath=/;\tHttpOnly") << QByteArray("a=1");
+    // clang-format on
 }
 
 void TestHttp::cookieWithAControlCharacterIsNotKept()
@@ -383,6 +366,7 @@ void TestHttp::cookieWithAControlCharacterIsNotKept()
 
 void TestHttp::cookieJarLimits_data()
 {
+    // clang-format off
     // Each step: a Set-Cookie value, set that many seconds after the start.
     QTest::addColumn<CookieSteps>("steps");
     QTest::addColumn<int>("at"); // seconds after the start of the later request
@@ -419,10 +403,9 @@ void TestHttp::cookieJarLimits_data()
         QTest::newRow("an expired cookie makes room before the oldest") << steps << 10 << kept;
     }
     const int room = int(CookieJar::maxCookieBytes) - 2; // the name "b" and the "=" aside
-    QTest::newRow("a cookie of the largest size is kept")
-        << CookieSteps { { 0, "b=" + QByteArray(room + 1, 'v') } } << 0 << QByteArrayList { "b" };
-    QTest::newRow("one byte more is not kept")
-        << CookieSteps { { 0, "b=" + QByteArray(room + 2, 'v') } } << 0 << QByteArrayList {};
+    QTest::newRow("a cookie of the largest size is kept") << CookieSteps { { 0, "b=" + QByteArray(room + 1, 'v') } } << 0 << QByteArrayList { "b" };
+    QTest::newRow("one byte more is not kept") << CookieSteps { { 0, "b=" + QByteArray(room + 2, 'v') } } << 0 << QByteArrayList {};
+    // clang-format on
 }
 
 void TestHttp::cookieJarLimits()
@@ -523,30 +506,24 @@ void TestHttp::aFloodOfCookiesLeavesLaterChecksWorking()
 
 void TestHttp::cookieDates_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("utc"); // ISO date and time, empty for no date
 
     QTest::newRow("RFC 1123") << QByteArray("Fri, 01 Jan 2100 00:00:00 GMT") << QStringLiteral("2100-01-01T00:00:00");
-    QTest::newRow("RFC 850 with a two-digit year")
-        << QByteArray("Thursday, 01-Jan-70 00:00:01 GMT") << QStringLiteral("1970-01-01T00:00:01");
+    QTest::newRow("RFC 850 with a two-digit year") << QByteArray("Thursday, 01-Jan-70 00:00:01 GMT") << QStringLiteral("1970-01-01T00:00:01");
     QTest::newRow("asctime") << QByteArray("Sun Nov  6 08:49:37 1994") << QStringLiteral("1994-11-06T08:49:37");
-    QTest::newRow("dashes and a month in capitals")
-        << QByteArray("Wed, 09-JUN-2021 10:18:14 GMT") << QStringLiteral("2021-06-09T10:18:14");
-    QTest::newRow("a year under 70 is this century")
-        << QByteArray("1 Mar 30 12:00:00") << QStringLiteral("2030-03-01T12:00:00");
+    QTest::newRow("dashes and a month in capitals") << QByteArray("Wed, 09-JUN-2021 10:18:14 GMT") << QStringLiteral("2021-06-09T10:18:14");
+    QTest::newRow("a year under 70 is this century") << QByteArray("1 Mar 30 12:00:00") << QStringLiteral("2030-03-01T12:00:00");
     QTest::newRow("no time") << QByteArray("Fri, 01 Jan 2100") << QString();
     QTest::newRow("no year") << QByteArray("Fri, 01 Jan 10:00:00 GMT") << QString();
     QTest::newRow("the 31st of February") << QByteArray("31 Feb 2030 10:00:00") << QString();
     QTest::newRow("hour 24") << QByteArray("01 Jan 2030 24:00:00") << QString();
     QTest::newRow("before 1601") << QByteArray("01 Jan 1600 10:00:00") << QString();
-    QTest::newRow("69 is the last year of this century")
-        << QByteArray("01 Jan 69 10:00:00") << QStringLiteral("2069-01-01T10:00:00");
-    QTest::newRow("the year first: its digits are not a day")
-        << QByteArray("2030 Jan 01 10:00:00") << QStringLiteral("2030-01-01T10:00:00");
-    QTest::newRow("one-digit time fields, a zone stuck on")
-        << QByteArray("01 Jan 2030 1:2:3GMT") << QStringLiteral("2030-01-01T01:02:03");
-    QTest::newRow("a later time does not replace the first")
-        << QByteArray("01 Jan 2030 10:00:00 11:00:00") << QStringLiteral("2030-01-01T10:00:00");
+    QTest::newRow("69 is the last year of this century") << QByteArray("01 Jan 69 10:00:00") << QStringLiteral("2069-01-01T10:00:00");
+    QTest::newRow("the year first: its digits are not a day") << QByteArray("2030 Jan 01 10:00:00") << QStringLiteral("2030-01-01T10:00:00");
+    QTest::newRow("one-digit time fields, a zone stuck on") << QByteArray("01 Jan 2030 1:2:3GMT") << QStringLiteral("2030-01-01T01:02:03");
+    QTest::newRow("a later time does not replace the first") << QByteArray("01 Jan 2030 10:00:00 11:00:00") << QStringLiteral("2030-01-01T10:00:00");
     QTest::newRow("three-digit hour is no time") << QByteArray("01 Jan 2030 100:00:00") << QString();
     QTest::newRow("minute 60") << QByteArray("01 Jan 2030 10:60:00") << QString();
     QTest::newRow("second 60") << QByteArray("01 Jan 2030 10:00:60") << QString();
@@ -554,6 +531,7 @@ void TestHttp::cookieDates_data()
     QTest::newRow("day 32") << QByteArray("32 Jan 2030 10:00:00") << QString();
     QTest::newRow("a five-digit year") << QByteArray("01 Jan 20300 10:00:00") << QString();
     QTest::newRow("empty") << QByteArray() << QString();
+    // clang-format on
 }
 
 void TestHttp::cookieDates()
@@ -572,20 +550,19 @@ void TestHttp::cookieDates()
 
 void TestHttp::bodySizeLimit_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("accepted");
 
     const QByteArray mib(1024 * 1024, '1');
     QTest::newRow("exactly 1 MiB is read") << ok(mib) << true;
     QTest::newRow("1 MiB and a byte, with its length announced") << ok(mib + '1') << false;
-    QTest::newRow("2 MiB, the length not announced")
-        << TinyHttpServer::reply(200, "OK", {}, QByteArray(2 * 1024 * 1024, '1'), false) << false;
+    QTest::newRow("2 MiB, the length not announced") << TinyHttpServer::reply(200, "OK", {}, QByteArray(2 * 1024 * 1024, '1'), false) << false;
     const QByteArray half(512 * 1024, '1');
     const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-    QTest::newRow("exactly 1 MiB in two chunks is read") << chunkedHead + "80000\r\n" + half + "\r\n80000\r\n" + half
-            + "\r\n0\r\n\r\n" << true;
-    QTest::newRow("1 MiB and a byte in three chunks") << chunkedHead + "80000\r\n" + half + "\r\n80000\r\n" + half
-            + "\r\n1\r\n1\r\n0\r\n\r\n" << false;
+    QTest::newRow("exactly 1 MiB in two chunks is read") << chunkedHead + "80000\r\n" + half + "\r\n80000\r\n" + half + "\r\n0\r\n\r\n" << true;
+    QTest::newRow("1 MiB and a byte in three chunks") << chunkedHead + "80000\r\n" + half + "\r\n80000\r\n" + half + "\r\n1\r\n1\r\n0\r\n\r\n" << false;
+    // clang-format on
 }
 
 void TestHttp::bodySizeLimit()
@@ -726,6 +703,7 @@ void TestHttp::chunkSizeLinesInTheWinsockReader()
 
 void TestHttp::bodyDecoding_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
@@ -737,16 +715,11 @@ void TestHttp::bodyDecoding_data()
     QTest::newRow("declared windows-1251") << QByteArray("text/plain; charset=windows-1251") << privetCp1251 << privet;
     QTest::newRow("declared cp1251 wins over bytes that are also UTF-8")
         << QByteArray("text/plain;charset=\"CP1251\"") << QByteArray("\xD0\x9F") << QStringLiteral("Рџ");
-    QTest::newRow("declared UTF-8 in quotes")
-        << QByteArray("text/plain; charset=\"utf-8\"") << privet.toUtf8() << privet;
-    QTest::newRow("declared ISO-8859-1") << QByteArray("text/plain; charset=ISO-8859-1") << QByteArray("caf\xE9")
-                                         << QStringLiteral("café");
-    QTest::newRow("an unknown charset falls back like none")
-        << QByteArray("text/plain; charset=x-no-such") << privetCp1251 << privet;
-    QTest::newRow("a UTF-8 BOM is not text") << QByteArray("text/plain")
-                                             << QByteArray("\xEF\xBB\xBF"
-                                                           "1\r\n")
-                                             << QStringLiteral("1\r\n");
+    QTest::newRow("declared UTF-8 in quotes") << QByteArray("text/plain; charset=\"utf-8\"") << privet.toUtf8() << privet;
+    QTest::newRow("declared ISO-8859-1") << QByteArray("text/plain; charset=ISO-8859-1") << QByteArray("caf\xE9") << QStringLiteral("café");
+    QTest::newRow("an unknown charset falls back like none") << QByteArray("text/plain; charset=x-no-such") << privetCp1251 << privet;
+    QTest::newRow("a UTF-8 BOM is not text") << QByteArray("text/plain") << QByteArray("\xEF\xBB\xBF" "1\r\n") << QStringLiteral("1\r\n");
+    // clang-format on
 }
 
 void TestHttp::bodyDecoding()

@@ -9,12 +9,12 @@ class TestMessages : public QObject
 private Q_SLOTS:
     void errorBoxTextAndTitle_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("adds a full stop") << "'x' is not a valid integer value"
-                                          << "'x' is not a valid integer value.";
-        QTest::newRow("keeps an existing one") << "Done."
-                                               << "Done.";
+        QTest::newRow("adds a full stop") << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
+        QTest::newRow("keeps an existing one") << "Done." << "Done.";
+        // clang-format on
     }
 
     void errorBoxTextAndTitle()
@@ -26,14 +26,13 @@ private Q_SLOTS:
 
     void applicationTitle_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/home/u/.local/lib/noktavel/noktavel"
-                               << "noktavel";
-        QTest::newRow("windows name") << "C:\\Tools\\Noktavel.exe"
-                                      << "Noktavel";
-        QTest::newRow("first letter kept, rest lowered") << "/x/NOKTAVEL.v2.exe"
-                                                         << "Noktavel";
+        QTest::newRow("plain") << "/home/u/.local/lib/noktavel/noktavel" << "noktavel";
+        QTest::newRow("windows name") << "C:\\Tools\\Noktavel.exe" << "Noktavel";
+        QTest::newRow("first letter kept, rest lowered") << "/x/NOKTAVEL.v2.exe" << "Noktavel";
+        // clang-format on
     }
 
     void applicationTitle()

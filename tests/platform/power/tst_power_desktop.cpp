@@ -598,6 +598,7 @@ private Q_SLOTS:
 
     void sleepGoesToLogind_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<QStringList>("mocks");
         QTest::addColumn<QVariantMap>("logind");
@@ -608,10 +609,8 @@ private Q_SLOTS:
         QTest::newRow("GNOME") << u"GNOME"_s << QStringList { u"gnome_session"_s } << logind << withFlags;
         QTest::newRow("Plasma") << u"KDE"_s << QStringList { u"ksmserver"_s, u"kde_shutdown"_s } << logind << withFlags;
         QTest::newRow("Xfce") << u"XFCE"_s << QStringList { u"xfce_session"_s } << logind << withFlags;
-        QTest::newRow("MATE") << u"MATE"_s << QStringList { u"gnome_session {\"variant\": \"mate\"}"_s } << logind
-                              << withFlags;
-        QTest::newRow("Cinnamon") << u"X-Cinnamon"_s << QStringList { u"gnome_session {\"variant\": \"cinnamon\"}"_s }
-                                  << logind << withFlags;
+        QTest::newRow("MATE") << u"MATE"_s << QStringList { u"gnome_session {\"variant\": \"mate\"}"_s } << logind << withFlags;
+        QTest::newRow("Cinnamon") << u"X-Cinnamon"_s << QStringList { u"gnome_session {\"variant\": \"cinnamon\"}"_s } << logind << withFlags;
         QTest::newRow("LXQt") << u"LXQt"_s << QStringList { u"lxqt_session"_s } << logind << withFlags;
         QTest::newRow("no desktop") << u""_s << QStringList() << logind << withFlags;
         QTest::newRow("logind before systemd 248: Suspend(false)")
@@ -622,6 +621,7 @@ private Q_SLOTS:
             << QVariantMap { { u"refuse"_s,
                    QStringList { u"SuspendWithFlags=org.freedesktop.DBus.Error.AccessDenied"_s } } }
             << withFlags;
+        // clang-format on
     }
 
     void sleepGoesToLogind()
@@ -683,6 +683,7 @@ private Q_SLOTS:
 
     void unreachableBus_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("sessionBus");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("output");
@@ -691,12 +692,10 @@ private Q_SLOTS:
 
         const QString gone
             = QStringLiteral("Ноктавель | Не удалось выключить компьютер: нет связи с системной шиной D-Bus.");
-        QTest::newRow("no bus at all: refused, told in the tray balloon")
-            << false << u"powerOff"_s << u"Ошибка\n"_s << QStringList() << QStringList { gone };
-        QTest::newRow("no system bus: refused, told in a notification")
-            << true << u"powerOff"_s << u"Ошибка\n"_s << QStringList { gone } << QStringList();
-        QTest::newRow("no bus at all: a refused sleep stays silent")
-            << false << u"suspend"_s << u""_s << QStringList() << QStringList();
+        QTest::newRow("no bus at all: refused, told in the tray balloon") << false << u"powerOff"_s << u"Ошибка\n"_s << QStringList() << QStringList { gone };
+        QTest::newRow("no system bus: refused, told in a notification") << true << u"powerOff"_s << u"Ошибка\n"_s << QStringList { gone } << QStringList();
+        QTest::newRow("no bus at all: a refused sleep stays silent") << false << u"suspend"_s << u""_s << QStringList() << QStringList();
+        // clang-format on
     }
 
     void unreachableBus()

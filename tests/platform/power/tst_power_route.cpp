@@ -15,6 +15,7 @@ class TestPowerRoute : public QObject
 private Q_SLOTS:
     void route_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("owned");
         QTest::addColumn<QStringList>("activatable");
         QTest::addColumn<QString>("introspection"); // "cinnamon", "mate" or "" (plain GNOME)
@@ -28,61 +29,44 @@ private Q_SLOTS:
         const QString lxqt = QStringLiteral("org.lxqt.session");
         const QString other = QStringLiteral("org.freedesktop.Notifications");
 
-        QTest::newRow("nothing at all goes to logind") << QStringList() << QStringList() << ""
-                                                       << "" << PowerRoute::Logind;
+        QTest::newRow("nothing at all goes to logind") << QStringList() << QStringList() << "" << "" << PowerRoute::Logind;
         QTest::newRow("a desktop variable with no bus name behind it picks nothing")
             << QStringList { other } << QStringList { kdeShutdown } << ""
             << "KDE" << PowerRoute::Logind;
-        QTest::newRow("GNOME") << QStringList { gsm, other } << QStringList() << ""
-                               << "GNOME" << PowerRoute::Gnome;
-        QTest::newRow("ubuntu:GNOME is GNOME") << QStringList { gsm } << QStringList() << ""
-                                               << "ubuntu:GNOME" << PowerRoute::Gnome;
-        QTest::newRow("Budgie:GNOME is GNOME's family") << QStringList { gsm } << QStringList() << ""
-                                                        << "Budgie:GNOME" << PowerRoute::Gnome;
-        QTest::newRow("MATE has RequestShutdown") << QStringList { gsm } << QStringList() << "mate"
-                                                  << "MATE" << PowerRoute::Mate;
-        QTest::newRow("Cinnamon has its dialog interface") << QStringList { gsm } << QStringList() << "cinnamon"
-                                                           << "X-Cinnamon" << PowerRoute::Cinnamon;
-        QTest::newRow("the interfaces decide, not the variable") << QStringList { gsm } << QStringList() << "mate"
-                                                                 << "GNOME" << PowerRoute::Mate;
+        QTest::newRow("GNOME") << QStringList { gsm, other } << QStringList() << "" << "GNOME" << PowerRoute::Gnome;
+        QTest::newRow("ubuntu:GNOME is GNOME") << QStringList { gsm } << QStringList() << "" << "ubuntu:GNOME" << PowerRoute::Gnome;
+        QTest::newRow("Budgie:GNOME is GNOME's family") << QStringList { gsm } << QStringList() << "" << "Budgie:GNOME" << PowerRoute::Gnome;
+        QTest::newRow("MATE has RequestShutdown") << QStringList { gsm } << QStringList() << "mate" << "MATE" << PowerRoute::Mate;
+        QTest::newRow("Cinnamon has its dialog interface") << QStringList { gsm } << QStringList() << "cinnamon" << "X-Cinnamon" << PowerRoute::Cinnamon;
+        QTest::newRow("the interfaces decide, not the variable") << QStringList { gsm } << QStringList() << "mate" << "GNOME" << PowerRoute::Mate;
         QTest::newRow("Cinnamon before 6.4 looks like MATE: the variable tells")
             << QStringList { gsm } << QStringList() << "mate"
             << "X-Cinnamon" << PowerRoute::Cinnamon;
-        QTest::newRow("MATE stays MATE") << QStringList { gsm } << QStringList() << "mate"
-                                         << "MATE" << PowerRoute::Mate;
-        QTest::newRow("the variable alone does not make GNOME Cinnamon") << QStringList { gsm } << QStringList() << ""
-                                                                         << "X-Cinnamon" << PowerRoute::Gnome;
+        QTest::newRow("MATE stays MATE") << QStringList { gsm } << QStringList() << "mate" << "MATE" << PowerRoute::Mate;
+        QTest::newRow("the variable alone does not make GNOME Cinnamon") << QStringList { gsm } << QStringList() << "" << "X-Cinnamon" << PowerRoute::Gnome;
         QTest::newRow("Plasma with org.kde.Shutdown activatable")
             << QStringList { ksm } << QStringList { kdeShutdown } << ""
             << "KDE" << PowerRoute::KdeShutdown;
         QTest::newRow("Plasma with org.kde.Shutdown already running")
             << QStringList { ksm, kdeShutdown } << QStringList() << ""
             << "KDE" << PowerRoute::KdeShutdown;
-        QTest::newRow("Plasma before 5.19 has no org.kde.Shutdown") << QStringList { ksm } << QStringList() << ""
-                                                                    << "KDE" << PowerRoute::KdeLegacy;
-        QTest::newRow("org.kde.Shutdown alone is no Plasma session")
-            << QStringList() << QStringList { kdeShutdown } << ""
-            << "KDE" << PowerRoute::Logind;
-        QTest::newRow("Xfce") << QStringList { xfce } << QStringList() << ""
-                              << "XFCE" << PowerRoute::Xfce;
-        QTest::newRow("a bus name with no desktop variable still picks its route")
-            << QStringList { xfce } << QStringList() << ""
-            << "" << PowerRoute::Xfce;
-        QTest::newRow("LXQt") << QStringList { lxqt } << QStringList() << ""
-                              << "LXQt" << PowerRoute::Lxqt;
-        QTest::newRow("tokens compare without case") << QStringList { ksm, xfce } << QStringList() << ""
-                                                     << "xfce" << PowerRoute::Xfce;
+        QTest::newRow("Plasma before 5.19 has no org.kde.Shutdown") << QStringList { ksm } << QStringList() << "" << "KDE" << PowerRoute::KdeLegacy;
+        QTest::newRow("org.kde.Shutdown alone is no Plasma session") << QStringList() << QStringList { kdeShutdown } << "" << "KDE" << PowerRoute::Logind;
+        QTest::newRow("Xfce") << QStringList { xfce } << QStringList() << "" << "XFCE" << PowerRoute::Xfce;
+        QTest::newRow("a bus name with no desktop variable still picks its route") << QStringList { xfce } << QStringList() << "" << "" << PowerRoute::Xfce;
+        QTest::newRow("LXQt") << QStringList { lxqt } << QStringList() << "" << "LXQt" << PowerRoute::Lxqt;
+        QTest::newRow("tokens compare without case") << QStringList { ksm, xfce } << QStringList() << "" << "xfce" << PowerRoute::Xfce;
         QTest::newRow("two session managers: the one the variable names wins")
             << QStringList { xfce, gsm } << QStringList() << ""
             << "GNOME" << PowerRoute::Gnome;
         QTest::newRow("two named: the variable's first token wins")
             << QStringList { ksm, lxqt } << QStringList { kdeShutdown } << ""
             << "LXQt:KDE" << PowerRoute::Lxqt;
-        QTest::newRow("two, none named: the first in order") << QStringList { lxqt, xfce } << QStringList() << ""
-                                                             << "" << PowerRoute::Xfce;
+        QTest::newRow("two, none named: the first in order") << QStringList { lxqt, xfce } << QStringList() << "" << "" << PowerRoute::Xfce;
         QTest::newRow("a token is compared whole, not as a part")
             << QStringList { ksm, xfce } << QStringList { kdeShutdown } << ""
             << "MyXFCE" << PowerRoute::KdeShutdown;
+        // clang-format on
     }
 
     void route()
@@ -145,32 +129,24 @@ private Q_SLOTS:
 
     void blockers_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<uint>("pid");
         QTest::addColumn<uint>("managerPid"); // 0: unknown
         QTest::addColumn<bool>("blocks");
 
-        QTest::newRow("a block lock on shutdown blocks") << "shutdown"
-                                                         << "block" << 4242u << 0u << true;
-        QTest::newRow("shutdown among other locks blocks") << "sleep:shutdown:idle"
-                                                           << "block" << 4242u << 0u << true;
-        QTest::newRow("block-weak does not") << "shutdown"
-                                             << "block-weak" << 4242u << 0u << false;
-        QTest::newRow("delay does not") << "shutdown"
-                                        << "delay" << 4242u << 0u << false;
-        QTest::newRow("a lock on sleep only does not") << "sleep:idle"
-                                                       << "block" << 4242u << 0u << false;
-        QTest::newRow("a look-alike word does not") << "shutdown-ish"
-                                                    << "block" << 4242u << 0u << false;
-        QTest::newRow("our own lock does not") << "shutdown"
-                                               << "block" << 100u << 0u << false;
-        QTest::newRow("the session manager's own lock does not") << "sleep:shutdown"
-                                                                 << "block" << 4242u << 4242u << false;
-        QTest::newRow("another process's lock still does") << "sleep:shutdown"
-                                                           << "block" << 4242u << 77u << true;
-        QTest::newRow("an unknown session manager excuses no lock") << "shutdown"
-                                                                    << "block" << 0u << 0u << true;
+        QTest::newRow("a block lock on shutdown blocks") << "shutdown" << "block" << 4242u << 0u << true;
+        QTest::newRow("shutdown among other locks blocks") << "sleep:shutdown:idle" << "block" << 4242u << 0u << true;
+        QTest::newRow("block-weak does not") << "shutdown" << "block-weak" << 4242u << 0u << false;
+        QTest::newRow("delay does not") << "shutdown" << "delay" << 4242u << 0u << false;
+        QTest::newRow("a lock on sleep only does not") << "sleep:idle" << "block" << 4242u << 0u << false;
+        QTest::newRow("a look-alike word does not") << "shutdown-ish" << "block" << 4242u << 0u << false;
+        QTest::newRow("our own lock does not") << "shutdown" << "block" << 100u << 0u << false;
+        QTest::newRow("the session manager's own lock does not") << "sleep:shutdown" << "block" << 4242u << 4242u << false;
+        QTest::newRow("another process's lock still does") << "sleep:shutdown" << "block" << 4242u << 77u << true;
+        QTest::newRow("an unknown session manager excuses no lock") << "shutdown" << "block" << 0u << 0u << true;
+        // clang-format on
     }
 
     void blockers()
@@ -249,6 +225,7 @@ private Q_SLOTS:
     // messages are bounded like any other program's words.
     void checkErrors_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("explained");
@@ -257,22 +234,18 @@ private Q_SLOTS:
                                                "application did not send a reply, the message bus security policy "
                                                "blocked the reply, the reply timeout expired, or the network "
                                                "connection was broken.");
-        QTest::newRow("NoReply") << "org.freedesktop.DBus.Error.NoReply" << libdbus
-                                 << QStringLiteral("служба не ответила");
-        QTest::newRow("Timeout") << "org.freedesktop.DBus.Error.Timeout" << libdbus
-                                 << QStringLiteral("служба не ответила вовремя");
-        QTest::newRow("TimedOut") << "org.freedesktop.DBus.Error.TimedOut" << QStringLiteral("Timed out")
-                                  << QStringLiteral("служба не ответила вовремя");
+        QTest::newRow("NoReply") << "org.freedesktop.DBus.Error.NoReply" << libdbus << QStringLiteral("служба не ответила");
+        QTest::newRow("Timeout") << "org.freedesktop.DBus.Error.Timeout" << libdbus << QStringLiteral("служба не ответила вовремя");
+        QTest::newRow("TimedOut") << "org.freedesktop.DBus.Error.TimedOut" << QStringLiteral("Timed out") << QStringLiteral("служба не ответила вовремя");
         QTest::newRow("Disconnected") << "org.freedesktop.DBus.Error.Disconnected"
                                       << QStringLiteral("Not connected to D-Bus server")
                                       << QStringLiteral("связь с шиной D-Bus прервалась");
-        QTest::newRow("a reply of the wrong shape")
-            << dbusUnexpectedReplyError() << QString() << QStringLiteral("служба ответила не так, как положено");
+        QTest::newRow("a reply of the wrong shape") << dbusUnexpectedReplyError() << QString() << QStringLiteral("служба ответила не так, как положено");
         QTest::newRow("an unknown error's message, bounded")
             << "org.example.Error" << QStringLiteral("<i>no</i>\n") + QString(500, u'x')
             << QStringLiteral("&lt;i&gt;no&lt;/i&gt; ") + QString(69, u'x') + QChar(u'\u2026');
-        QTest::newRow("an unknown error without a message: its name")
-            << "org.example.Error" << QString() << QStringLiteral("org.example.Error");
+        QTest::newRow("an unknown error without a message: its name") << "org.example.Error" << QString() << QStringLiteral("org.example.Error");
+        // clang-format on
     }
 
     void checkErrors()
@@ -290,6 +263,7 @@ private Q_SLOTS:
     // reply (never a refusal).
     void replyKinds_data()
     {
+        // clang-format off
         QTest::addColumn<QDBusMessage>("reply");
         QTest::addColumn<bool>("error");
         QTest::addColumn<bool>("noReply");
@@ -309,10 +283,10 @@ private Q_SLOTS:
         QTest::newRow("ServiceUnknown") << error("org.freedesktop.DBus.Error.ServiceUnknown") << true << false << true;
         QTest::newRow("NameHasNoOwner") << error("org.freedesktop.DBus.Error.NameHasNoOwner") << true << false << true;
         QTest::newRow("a refusal") << error("org.freedesktop.DBus.Error.AccessDenied") << true << false << false;
-        QTest::newRow("a reply of the wrong shape")
-            << QDBusMessage::createError(dbusUnexpectedReplyError(), QString()) << true << false << false;
+        QTest::newRow("a reply of the wrong shape") << QDBusMessage::createError(dbusUnexpectedReplyError(), QString()) << true << false << false;
         // A signal or a call is no answer either, whatever its name.
         QTest::newRow("a call") << call << true << false << false;
+        // clang-format on
     }
 
     void replyKinds()

@@ -211,16 +211,17 @@ private Q_SLOTS:
     // else: sleep makes no version query and no privilege change.
     void actionIndex_data()
     {
+        // clang-format off
         QTest::addColumn<int>("index");
         QTest::addColumn<QStringList>("calls");
 
         QTest::newRow("0 shuts down with EWX_POWEROFF, not EWX_SHUTDOWN")
             << 0 << QStringList { versionCall, processCall, openCall, lookupCall, adjustCall, closeCall, exitCall(8) };
-        QTest::newRow("1 restarts with EWX_REBOOT")
-            << 1 << QStringList { versionCall, processCall, openCall, lookupCall, adjustCall, closeCall, exitCall(2) };
+        QTest::newRow("1 restarts with EWX_REBOOT") << 1 << QStringList { versionCall, processCall, openCall, lookupCall, adjustCall, closeCall, exitCall(2) };
         QTest::newRow("2 runs the hidden sleep command alone") << 2 << QStringList { sleepCall };
         QTest::newRow("-1, nothing selected, requests nothing") << -1 << QStringList {};
         QTest::newRow("3 requests nothing") << 3 << QStringList {};
+        // clang-format on
     }
 
     void actionIndex()

@@ -215,6 +215,7 @@ private Q_SLOTS:
     // is gone.
     void holdsOneInhibitorAndTheIdleLock_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("mocks");
         QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<QStringList>("held"); // the calls after the hold
@@ -283,8 +284,8 @@ private Q_SLOTS:
             << QStringList { gnomeRelease };
         QTest::newRow("nothing on the session bus takes it: logind's lock alone")
             << QStringList { pm + refused } << false << QStringList { pmHold } << QString() << QStringList {};
-        QTest::newRow("nothing on the session bus at all")
-            << QStringList {} << false << QStringList {} << QString() << QStringList {};
+        QTest::newRow("nothing on the session bus at all") << QStringList {} << false << QStringList {} << QString() << QStringList {};
+        // clang-format on
     }
 
     void holdsOneInhibitorAndTheIdleLock()
@@ -335,6 +336,7 @@ private Q_SLOTS:
     // bring is let go as it comes, and `then` waits for it.
     void releaseBeforeTheHoldIsAnswered_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("mock");
         QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<bool>("afterTheReply"); // released once the portal's reply is in
@@ -342,11 +344,10 @@ private Q_SLOTS:
         const QStringList portalCalls { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s,
             u"request 1: Close"_s };
         QTest::newRow("the portal's inhibitor comes and goes") << u"inhibit_portal"_s << true << false << portalCalls;
-        QTest::newRow("the portal's request closed before it answers")
-            << u"inhibit_portal {\"response\": null}"_s << true << true << portalCalls;
+        QTest::newRow("the portal's request closed before it answers") << u"inhibit_portal {\"response\": null}"_s << true << true << portalCalls;
         // The missing PowerManagement answers first; the next one is not asked.
-        QTest::newRow("the chain stops at the release")
-            << u"gnome_session_inhibitor"_s << false << false << QStringList {};
+        QTest::newRow("the chain stops at the release") << u"gnome_session_inhibitor"_s << false << false << QStringList {};
+        // clang-format on
     }
 
     void releaseBeforeTheHoldIsAnswered()
@@ -385,6 +386,7 @@ private Q_SLOTS:
     // are there is asked again until they are.
     void aServiceThatComesBackIsAskedAgain_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("mock");
         QTest::addColumn<QString>("again"); // the mock that comes back
         QTest::addColumn<bool>("sandboxed");
@@ -394,8 +396,7 @@ private Q_SLOTS:
         const QString pmHold = u"power_management: Inhibit Ноктавель "_s + reason;
         const QString gnome = u"gnome_session_inhibitor"_s;
         const QString portal = u"inhibit_portal"_s;
-        QTest::newRow("PowerManagement") << pm << pm << false << QStringList { pmHold }
-                                         << QStringList { u"power_management: UnInhibit 1001"_s };
+        QTest::newRow("PowerManagement") << pm << pm << false << QStringList { pmHold } << QStringList { u"power_management: UnInhibit 1001"_s };
         QTest::newRow("PowerManagement not ready at once, as Xfce's")
             << pm << pm + u" {\"unready_for\": 1}"_s << false << QStringList { pmHold }
             << QStringList { u"power_management: UnInhibit 1001"_s };
@@ -407,6 +408,7 @@ private Q_SLOTS:
                                     << QStringList { u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason
                                            + u"}"_s }
                                     << QStringList { u"request 1: Close"_s };
+        // clang-format on
     }
 
     void aServiceThatComesBackIsAskedAgain()
@@ -459,6 +461,7 @@ private Q_SLOTS:
     // one not ready at first is asked again until it is.
     void aServiceThatComesLaterIsAsked_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("before"); // on the bus when the hold begins
         QTest::addColumn<QStringList>("first"); // the calls of those that answer before `later` comes
         QTest::addColumn<QString>("later"); // comes 1 s after the chain ended
@@ -474,8 +477,7 @@ private Q_SLOTS:
         const QString gnomeHold = u"gnome_session_inhibitor: Inhibit noktavel 0 "_s + reason + u" 4"_s;
         const QString portalHold = u"inhibit_portal: Inhibit  4 {handle_token=…,reason="_s + reason + u"}"_s;
         const QStringList pmRelease { u"power_management: UnInhibit 1001"_s };
-        QTest::newRow("PowerManagement") << QStringList {} << QStringList {} << pm << false << QStringList { pmHold }
-                                         << pm << pmRelease;
+        QTest::newRow("PowerManagement") << QStringList {} << QStringList {} << pm << false << QStringList { pmHold } << pm << pmRelease;
         QTest::newRow("PowerManagement not ready at first, as Xfce's")
             << QStringList {} << QStringList {} << pm + u" {\"unready_for\": 1}"_s << false << QStringList { pmHold }
             << pm << pmRelease;
@@ -494,6 +496,7 @@ private Q_SLOTS:
         QTest::newRow("the portal after PowerManagement refused: not asked")
             << QStringList { pm + refused } << QStringList { pmHold } << portal << false << QStringList { pmHold }
             << QString() << QStringList {};
+        // clang-format on
     }
 
     void aServiceThatComesLaterIsAsked()
@@ -557,14 +560,13 @@ private Q_SLOTS:
     // dies on the call does so by itself, one that holds is stopped.
     void anOwnerThatLeavesWhileAskedIsLost_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("owners");
         const QString pm = u"power_management"_s;
-        QTest::newRow("dies before it answers the first Inhibit")
-            << QStringList { pm + u" {\"die_on_inhibit\": 0}"_s, pm };
-        QTest::newRow("leaves its name and dies 3 s later: the next owner came before the NoReply")
-            << QStringList { pm + u" {\"die_on_inhibit\": 3}"_s, pm };
-        QTest::newRow("dies while it is asked after a restart")
-            << QStringList { pm, pm + u" {\"die_on_inhibit\": 0}"_s, pm };
+        QTest::newRow("dies before it answers the first Inhibit") << QStringList { pm + u" {\"die_on_inhibit\": 0}"_s, pm };
+        QTest::newRow("leaves its name and dies 3 s later: the next owner came before the NoReply") << QStringList { pm + u" {\"die_on_inhibit\": 3}"_s, pm };
+        QTest::newRow("dies while it is asked after a restart") << QStringList { pm, pm + u" {\"die_on_inhibit\": 0}"_s, pm };
+        // clang-format on
     }
 
     void anOwnerThatLeavesWhileAskedIsLost()

@@ -50,16 +50,16 @@ class TestSleepInhibitReal : public QObject
     QString held(Query query) const
     {
         if (query == Query::PowerManagementHeld) {
-            const QDBusMessage reply = ask(u"org.freedesktop.PowerManagement"_s,
-                u"/org/freedesktop/PowerManagement/Inhibit"_s, u"org.freedesktop.PowerManagement.Inhibit"_s,
-                u"HasInhibit"_s);
+            const QDBusMessage reply
+                = ask(u"org.freedesktop.PowerManagement"_s, u"/org/freedesktop/PowerManagement/Inhibit"_s,
+                    u"org.freedesktop.PowerManagement.Inhibit"_s, u"HasInhibit"_s);
             if (reply.type() != QDBusMessage::ReplyMessage)
                 return u"no answer: "_s + reply.errorMessage();
             return reply.arguments().value(0).toBool() ? u"inhibited"_s : u"not inhibited"_s;
         }
-        const QDBusMessage reply = ask(u"org.kde.Solid.PowerManagement"_s,
-            u"/org/kde/Solid/PowerManagement/PolicyAgent"_s, u"org.kde.Solid.PowerManagement.PolicyAgent"_s,
-            u"ListInhibitions"_s);
+        const QDBusMessage reply
+            = ask(u"org.kde.Solid.PowerManagement"_s, u"/org/kde/Solid/PowerManagement/PolicyAgent"_s,
+                u"org.kde.Solid.PowerManagement.PolicyAgent"_s, u"ListInhibitions"_s);
         if (reply.type() != QDBusMessage::ReplyMessage)
             return u"no answer: "_s + reply.errorMessage();
         QStringList items;
@@ -154,11 +154,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("whileHeld");
 
         QTest::newRow("Plasma: the kde backend passes it on to powerdevil")
-            << QStringList { u"powerdevil"_s, u"portal-kde"_s } << u"KDE"_s
-            << int(Query::PowerdevilInhibitions) << u"inhibited: (no name): "_s + reason;
+            << QStringList { u"powerdevil"_s, u"portal-kde"_s } << u"KDE"_s << int(Query::PowerdevilInhibitions)
+            << u"inhibited: (no name): "_s + reason;
         QTest::newRow("Xfce: the gtk backend refuses, xfce4-power-manager takes it itself")
-            << QStringList { u"xfce4-power-manager"_s, u"portal-gtk"_s } << u"XFCE"_s
-            << int(Query::PowerManagementHeld) << u"inhibited"_s;
+            << QStringList { u"xfce4-power-manager"_s, u"portal-gtk"_s } << u"XFCE"_s << int(Query::PowerManagementHeld)
+            << u"inhibited"_s;
     }
 
     void heldThroughThePortalOrBehindIt()
@@ -170,7 +170,8 @@ private Q_SLOTS:
         QStringList missing;
         const bool started = startDesktop(services, desktop, missing);
         if (!missing.isEmpty())
-            QSKIP(qPrintable(u"not installed: "_s + missing.join(u", "_s) + u" (scripts/deps.sh --test installs them)"_s));
+            QSKIP(qPrintable(
+                u"not installed: "_s + missing.join(u", "_s) + u" (scripts/deps.sh --test installs them)"_s));
         QVERIFY2(started, "the real services did not start; see the warning above");
         const auto q = Query(query);
         QCOMPARE(held(q), u"not inhibited"_s);

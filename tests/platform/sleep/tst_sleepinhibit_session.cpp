@@ -69,7 +69,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("outside a sandbox: PowerManagement") << false << u"Asking PowerManagement | Ask PowerManagement"_s;
+        QTest::newRow("outside a sandbox: PowerManagement")
+            << false << u"Asking PowerManagement | Ask PowerManagement"_s;
         QTest::newRow("in a sandbox: the portal") << true << u"Asking portal | Ask portal"_s;
     }
 
@@ -89,10 +90,9 @@ private Q_SLOTS:
         QTest::addColumn<Service>("about");
         QTest::addColumn<qint64>("nowMs");
         QTest::addColumn<QString>("expected");
-        const auto row = [](const char *name, Status from, Event event, Service about, const QString &expected,
-                             qint64 nowMs = 1000) {
-            QTest::newRow(name) << from << event << about << nowMs << expected;
-        };
+        const auto row
+            = [](const char *name, Status from, Event event, Service about, const QString &expected,
+                  qint64 nowMs = 1000) { QTest::newRow(name) << from << event << about << nowMs << expected; };
 
         // Asking: the chain, in its order.
         row("asking PowerManagement, taken", at(State::Asking, pm), Event::Taken, none,
@@ -126,8 +126,8 @@ private Q_SLOTS:
             u"Asking PowerManagement [left] | "_s);
         row("asking, another name's owner leaves", at(State::Asking, pm), Event::OwnerLeft, gnome,
             u"Asking PowerManagement | "_s);
-        row("owner gone, then its NoReply: waits for the next owner", at(State::Asking, pm, u"left"_s),
-            Event::Refused, none, u"Waiting none [desktop] | "_s);
+        row("owner gone, then its NoReply: waits for the next owner", at(State::Asking, pm, u"left"_s), Event::Refused,
+            none, u"Waiting none [desktop] | "_s);
         row("owner gone, a new one came, then the NoReply: asked at once", at(State::Asking, pm, u"left arrival"_s),
             Event::Refused, none, u"Asking PowerManagement [desktop] | Ask PowerManagement"_s);
         row("owner gone, then not ready: lost, not retried", at(State::Asking, pm, u"left"_s), Event::NotReady, none,
@@ -147,8 +147,7 @@ private Q_SLOTS:
         row("asking, a stale retry", at(State::Asking, pm), Event::RetryDue, none, u"Asking PowerManagement | "_s);
 
         // The portal's request made.
-        row("awaiting, 0: held", at(State::AwaitingResponse, portal), Event::ResponseHeld, none,
-            u"Held portal | "_s);
+        row("awaiting, 0: held", at(State::AwaitingResponse, portal), Event::ResponseHeld, none, u"Held portal | "_s);
         row("awaiting, refused: the chain's end", at(State::AwaitingResponse, portal), Event::ResponseRefused, none,
             u"Waiting none | "_s);
         row("sandboxed, awaiting, refused: PowerManagement", at(State::AwaitingResponse, portal, u"sandboxed"_s),

@@ -40,7 +40,6 @@ inline void writeWav(const QString &path, int ms, int amplitude = 0)
         out << qint16(amplitude * qSin(2 * M_PI * 660 * i / rate));
 }
 
-
 inline const QString noDevice = QStringLiteral("No MCI device open");
 
 } // namespace SoundTest
