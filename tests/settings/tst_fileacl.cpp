@@ -67,9 +67,9 @@ QString acl(const QString &path)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-bool setAcl(const QString &spec, const QString &path)
+bool setAcl(const QString &entries, const QString &path)
 {
-    return QProcess::execute(QStringLiteral("setfacl"), { QStringLiteral("-m"), spec, path }) == 0;
+    return QProcess::execute(QStringLiteral("setfacl"), { QStringLiteral("-m"), entries, path }) == 0;
 }
 
 QByteArray userAttribute(const QString &path)
