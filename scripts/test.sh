@@ -18,8 +18,7 @@ cmake --build build-asan -j"$jobs"
 # The Windows program and its tests, cross-built with MinGW-w64 against a
 # static Qt (built once into ~/.cache/noktavel) and run under Wine.
 scripts/build-windows.sh --tests
-# The tests no longer wait on the Wine session's boot (tests/wine/wineprefix.sh),
-# but tst_http now and then hangs under Wine 8 in its server's blocking send of
-# a 2 MiB reply the client has given up on (never on Linux); such a test gets
-# one more run rather than failing the whole command.
-(cd build-windows && ctest --output-on-failure -j"$jobs" --repeat until-pass:2)
+# One Wine session is booted for the run before the first test
+# (tests/wine/wineprefix.sh), and the tests' HTTP server never blocks in a
+# send, so a first run needs no second try.
+(cd build-windows && ctest --output-on-failure -j"$jobs")
