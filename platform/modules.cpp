@@ -6,13 +6,10 @@
 
 namespace {
 
+// Linux only: Windows links its player and its HTTP client in.
 QString modulePath(const QString &folder, const char *name)
 {
-#ifdef Q_OS_WIN
-    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".dll");
-#else
     return folder + QStringLiteral("/lib") + QLatin1String(name) + QStringLiteral(".so");
-#endif
 }
 
 // Loads the module and calls its entry point; a missing or broken module
