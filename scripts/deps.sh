@@ -53,7 +53,8 @@ fi
 # gives its first user no sudo) through su, which asks for the root password.
 if command -v sudo >/dev/null 2>&1 && sudo -v; then
     sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive sudo apt-get install -y -qq --no-install-recommends $missing
+    # Given to sudo, not set before it: sudo clears the caller's environment.
+    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
     exit
 fi
 command -v sudo >/dev/null 2>&1 || echo "$0: sudo is not installed"

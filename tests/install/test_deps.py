@@ -30,15 +30,16 @@ for p; do :; done
 case " $NK_MISSING " in *" $p "*) exit 1 ;; esac
 printf 'install ok installed'
 """,
-    "apt-get": 'echo "apt-get $* as $(id -u)" >>"$NK_LOG"',
-    # Lets the user unless told to refuse; runs the command as the same user.
+    "apt-get": 'echo "apt-get $* as $(id -u)${DEBIAN_FRONTEND:+ ($DEBIAN_FRONTEND)}" >>"$NK_LOG"',
+    # Lets the user unless told to refuse; runs the command as the same user,
+    # with only the variables given on its command line, as sudo does.
     "sudo": """
 echo "sudo $*" >>"$NK_LOG"
 if [ "$1" = -v ]; then
     [ -z "${NK_SUDO_REFUSES:-}" ] || { echo "Sorry, user may not run sudo" >&2; exit 1; }
     exit 0
 fi
-exec "$@"
+exec env -u DEBIAN_FRONTEND "$@"
 """,
     # su root -c COMMAND: the root password taken, or refused.
     "su": """
@@ -47,7 +48,7 @@ echo "su $1 $2" >>"$NK_LOG"
 exec sh -c "$3"
 """,
 }
-REAL = ("sh", "id", "cat")
+REAL = ("sh", "id", "cat", "env")
 
 
 def run_deps(*, user, fakes, terminal, env=None):
@@ -99,17 +100,18 @@ INSTALL = "apt-get install -y -qq --no-install-recommends " + MISSING
 class Deps(unittest.TestCase):
     def test_a_missing_package_is_installed_the_way_the_user_can(self):
         me = " as %d" % NOBODY
-        through_su = ["su root -c", "apt-get update -qq" + me, INSTALL + me]
+        through_su = ["su root -c", "apt-get update -qq" + me, INSTALL + me + " (noninteractive)"]
         # name: user, stand-ins present, a terminal, environment, whether it
         # installs (otherwise it prints the plain instruction), the calls in order.
         cases = {
             "root runs apt-get itself": (
                 "root", ("apt-get", "sudo", "su"), False, {}, True,
-                ["apt-get update -qq as 0", INSTALL + " as 0"]),
+                ["apt-get update -qq as 0", INSTALL + " as 0 (noninteractive)"]),
             "a user whom sudo lets uses sudo, not su": (
                 "nobody", ("apt-get", "sudo", "su"), True, {}, True,
                 ["sudo -v", "sudo apt-get update -qq", "apt-get update -qq" + me,
-                 "sudo apt-get install -y -qq --no-install-recommends " + MISSING, INSTALL + me]),
+                 "sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends " + MISSING,
+                 INSTALL + me + " (noninteractive)"]),
             "without sudo, su asks for the root password on the terminal": (
                 "nobody", ("apt-get", "su"), True, {}, True, through_su),
             "sudo that refuses the user gives way to su": (
